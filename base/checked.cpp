@@ -1,0 +1,12 @@
+#include "base/checked.hpp"
+
+#include "base/errors.hpp"
+
+namespace modal {
+
+void throwOverflow() { throw OverflowError(); }
+void throwSubscript() { throw SubscriptError(); }
+void throwSize() { throw SizeError(); }
+void throwDiv() { throw DivError(); }
+
+}  // namespace modal

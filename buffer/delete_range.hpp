@@ -1,0 +1,19 @@
+// Deleting a run of characters at the gap.
+#pragma once
+
+#include <cstdint>
+
+#include "buffer/text_buffer.hpp"
+
+namespace modal {
+
+/// The buffer without the characters start .. start + count - 1 (as far as
+/// they exist). count <= 0 returns the buffer unchanged. Precondition:
+/// gapIdx <= start <= gapIdx + length(right head), as moveGapToIdx(buffer,
+/// start) leaves it. The vectors of cut pieces are cut with them, never
+/// recomputed. No empty piece is left on the left side, and empty pieces met
+/// at the start of the deletion are dropped. Raises OverflowError when
+/// start + count overflows.
+TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start);
+
+}  // namespace modal

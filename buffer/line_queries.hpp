@@ -1,0 +1,24 @@
+// Where a line starts and how far a position is from that start.
+#pragma once
+
+#include <cstdint>
+
+#include "base/list.hpp"
+#include "buffer/piece.hpp"
+
+namespace modal {
+
+/// The position just after the nearest "\n" at or before position n, or 0.
+/// `piece` holds position n at offset i (i may be -1: the scan then starts
+/// with the head of `leftPieces`); `leftPieces` are the pieces before
+/// `piece`, nearest first. Reads characters only, never the vectors.
+/// Raises SubscriptError when i >= length(piece) or i < -1.
+int32_t lineStartBefore(const List<Piece>& leftPieces, int32_t n, const Piece& piece, int32_t i);
+
+/// The column of position idx, from the vectors only: `breaks` belongs to
+/// the piece that holds idx at offset rel, `leftPieces` are the pieces before
+/// that piece, nearest first.
+int32_t columnOf(int32_t idx, const List<Piece>& leftPieces, const LineBreaks& breaks,
+                 int32_t rel);
+
+}  // namespace modal

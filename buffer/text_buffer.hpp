@@ -1,0 +1,86 @@
+// TextBuffer: an immutable text held as pieces around a movable gap.
+//
+// The text is the left pieces from the last to the head, followed by the
+// right pieces from the head to the last. Invariants kept by every operation:
+//   1. each piece travels with its own LineBreaks (`Piece::breaks`), so the
+//      piece and break lists of a side can never differ in length;
+//   2. gapIdx is the sum of the left pieces' lengths and gapLine the sum of
+//      their break counts;
+//   3. the gap lies on a piece boundary: no gap move splits a piece;
+//   4. pieces made by joining hold at most 1024 bytes and 32 breaks; pieces
+//      given to fromString / fromPieces are taken as they are.
+// No totals are stored; every operation returns a new buffer that shares
+// all the nodes and slices it did not rebuild.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/list.hpp"
+#include "buffer/piece.hpp"
+
+namespace modal {
+
+struct TextBuffer {
+  /// Number of line breaks (by the vectors) before the gap.
+  int32_t gapLine = 0;
+  /// Position of the gap, in bytes from the start of the text.
+  int32_t gapIdx = 0;
+  /// The text from the gap to its end, in text order; the head starts at
+  /// gapIdx. Each element's `breaks` is the matching entry of rightBreaks.
+  List<Piece> rightPieces;
+  /// The text before the gap, nearest first: the head ends at gapIdx.
+  /// Each element's `breaks` is the matching entry of leftBreaks.
+  List<Piece> leftPieces;
+};
+
+/// The text as its only piece, breaks computed, gap at 0. The empty string
+/// gives one empty piece. Raises SizeError above 2147483647 bytes.
+TextBuffer fromString(std::string text);
+
+/// The pieces, in text order, all right of the gap at 0; `breaks[i]` belongs
+/// to `pieces[i]` and is taken unchecked. Raises SubscriptError when the two
+/// lists differ in length (a piece without its vector, or the reverse).
+TextBuffer fromPieces(const std::vector<std::string>& pieces,
+                      const std::vector<LineBreaks>& breaks);
+
+/// The pieces, in text order, all right of the gap at 0.
+TextBuffer fromPieces(List<Piece> pieces);
+
+/// The same text with the gap moved towards character index `target`,
+/// joining the pieces it passes where the join rule allows. After a move to
+/// the left, gapIdx <= target < gapIdx + length(right head); after a move to
+/// the right or none, gapIdx <= target <= gapIdx + length(right head); a
+/// target beyond the text leaves the gap at the end, a negative one at 0.
+/// Raises OverflowError when a position sum overflows.
+TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target);
+
+/// The same text with the gap moved towards line `line` (counted by the
+/// vectors, from 0): after a move left gapLine <= line < gapLine + count(head
+/// breaks); after a move right gapLine < line <= gapLine + count(head breaks)
+/// unless the right side ran out.
+TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line);
+
+/// The same text with every right piece moved to the left side in text
+/// order, joined where the rule allows: the gap ends at the end of the text.
+TextBuffer moveGapToEnd(const TextBuffer& buffer);
+
+/// The text's length (walks every piece); raises OverflowError past int32_t.
+int32_t textLength(const TextBuffer& buffer);
+
+/// The whole text as one string (for tests and diagnostics).
+std::string textOf(const TextBuffer& buffer);
+
+/// The line breaks the vectors record, as positions in the whole text.
+std::vector<int32_t> recordedBreaks(const TextBuffer& buffer);
+
+/// The number of pieces on both sides.
+int32_t pieceCount(const TextBuffer& buffer);
+
+/// Checks invariant 2 (and that the sums do not overflow) and that every
+/// vector is strictly ascending and inside its piece; raises FailError naming
+/// the broken rule. For tests and debug builds; O(pieces + breaks).
+void checkInvariants(const TextBuffer& buffer);
+
+}  // namespace modal
