@@ -42,6 +42,16 @@ class TextCursor {
   /// Steps backward by k bytes (k >= 0); the step may cross pieces.
   void retreat(int32_t k);
 
+  /// The piece that holds the position; raises SubscriptError when !valid().
+  const Piece& piece() const;
+  /// The offset of the position in piece(); raises SubscriptError when
+  /// !valid().
+  int32_t offset() const;
+  /// The pieces before piece(), nearest first, as the line queries take
+  /// them: a tail of leftPieces, with the right pieces passed consed on.
+  /// Raises SubscriptError when !valid().
+  List<Piece> piecesBefore() const;
+
  private:
   const TextBuffer* buffer_;
   int32_t position_;
