@@ -13,7 +13,8 @@ namespace modal {
 /// start) leaves it. The vectors of cut pieces are cut with them, never
 /// recomputed. No empty piece is left on the left side, and empty pieces met
 /// at the start of the deletion are dropped. Raises OverflowError when
-/// start + count overflows.
+/// start + count or a position sum overflows, and SubscriptError when start
+/// lies left of the gap while the right side holds a piece.
 TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start);
 
 }  // namespace modal

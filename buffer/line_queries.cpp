@@ -1,1 +1,49 @@
-// (being written)
+#include "buffer/line_queries.hpp"
+
+#include "base/checked.hpp"
+
+namespace modal {
+
+int32_t lineStartBefore(const List<Piece>& leftPieces, int32_t n, const Piece& piece, int32_t i) {
+  if (i < -1) throwSubscript();
+  if (i >= 0) checkIndex(i, piece.text.length());
+  const Piece* current = &piece;
+  // The caller's list keeps every node alive while the scan walks it.
+  auto next = leftPieces.begin();
+  for (;;) {
+    const std::string_view text = current->text.view();
+    for (; i >= 0; --i) {
+      if (text[static_cast<std::size_t>(i)] == '\n') return addChecked(n, 1);
+      n = subChecked(n, 1);
+    }
+    if (next == leftPieces.end()) return 0;
+    current = &*next;
+    ++next;
+    i = current->text.length() - 1;
+  }
+}
+
+int32_t columnOf(int32_t idx, const List<Piece>& leftPieces, const LineBreaks& breaks,
+                 int32_t rel) {
+  if (!breaks.empty()) {
+    const int32_t first = breaks[0];
+    if (rel > first) {
+      const int32_t t = breaks[breaks.indexOfLastAtMost(rel)];
+      return t == rel ? 0 : subChecked(subChecked(rel, t), 1);
+    }
+    if (rel == first) return 0;
+  }
+  // No break of this piece lies at or before rel: the nearest one is the last
+  // break of the nearest earlier piece that has any.
+  int32_t s = subChecked(idx, rel);
+  for (const Piece& p : leftPieces) {
+    s = subChecked(s, p.text.length());
+    if (!p.breaks.empty()) {
+      const int32_t h = addChecked(s, p.breaks.last());
+      return subChecked(subChecked(idx, h), 1);
+    }
+  }
+  return idx;
+}
+
+}  // namespace modal

@@ -65,14 +65,17 @@ class LineBreaks {
   /// The last element; raises SubscriptError when empty.
   int32_t last() const;
   /// The index of the largest element <= x, or -1 when there is none
-  /// (binary search).
+  /// (binary search; the elements must be ascending).
   int32_t indexOfLastAtMost(int32_t x) const;
-  /// The elements < o, shared.
+  /// The elements < o, shared (binary search).
   LineBreaks prefixBefore(int32_t o) const;
-  /// The elements >= e, each decreased by e, shared.
+  /// The elements >= e, each decreased by e, shared (binary search). Raises
+  /// OverflowError when the shift overflows.
   LineBreaks suffixFrom(int32_t e) const;
   /// The elements as a plain vector (for tests and diagnostics).
   std::vector<int32_t> toVector() const;
+  /// True when both slices read the same storage (no copy was made).
+  bool sharesStorageWith(const LineBreaks& other) const noexcept;
 
   friend bool operator==(const LineBreaks& a, const LineBreaks& b);
 

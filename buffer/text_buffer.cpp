@@ -1,1 +1,194 @@
-// (being written)
+#include "buffer/text_buffer.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "base/checked.hpp"
+#include "base/errors.hpp"
+
+namespace modal {
+
+namespace {
+
+// The state of a gap walk: the two sides and the gap's position.
+struct Walk {
+  int32_t idx;
+  int32_t line;
+  List<Piece> left;
+  List<Piece> right;
+
+  explicit Walk(const TextBuffer& b)
+      : idx(b.gapIdx), line(b.gapLine), left(b.leftPieces), right(b.rightPieces) {}
+
+  TextBuffer result() && { return TextBuffer{line, idx, std::move(right), std::move(left)}; }
+
+  // Moves the left head across the gap. The piece that holds the target
+  // (`holdsTarget`) goes in front of the right side as it is; any other
+  // piece is joined with the right head when the rule allows.
+  template <class HoldsTarget>
+  void moveLeft(HoldsTarget holdsTarget) {
+    while (!left.empty()) {
+      Piece p = left.head();
+      left = left.tail();
+      const int32_t s = subChecked(idx, p.text.length());
+      const int32_t sLine = subChecked(line, p.breaks.count());
+      const bool stop = holdsTarget(s, sLine);
+      idx = s;
+      line = sLine;
+      if (!stop && !right.empty() && canJoinPieces(p, right.head())) {
+        right = cons(joinPieces(p, right.head()), right.tail());
+      } else {
+        right = cons(std::move(p), std::move(right));
+      }
+      if (stop) return;
+    }
+  }
+
+  // Moves right heads across the gap until `reachesTarget` holds for the
+  // head (which then stays) or the right side runs out. Every piece that
+  // crosses is joined with the left head when the rule allows.
+  template <class ReachesTarget>
+  void moveRight(ReachesTarget reachesTarget) {
+    while (!right.empty()) {
+      const Piece& head = right.head();
+      const int32_t e = addChecked(idx, head.text.length());
+      if (reachesTarget(e, line, head)) return;
+      const int32_t eLine = addChecked(line, head.breaks.count());
+      Piece p = head;
+      right = right.tail();
+      passRight(std::move(p));
+      idx = e;
+      line = eLine;
+    }
+  }
+
+  // Puts a piece that crossed to the left side on it, joined with the left
+  // head when the rule allows (the left head is the earlier text).
+  void passRight(Piece p) {
+    if (!left.empty() && canJoinPieces(p, left.head())) {
+      left = cons(joinPieces(left.head(), p), left.tail());
+    } else {
+      left = cons(std::move(p), std::move(left));
+    }
+  }
+};
+
+// Calls f(piece, start) for every piece in text order.
+template <class F>
+void forEachPiece(const TextBuffer& buffer, F f) {
+  std::vector<const Piece*> left;
+  for (const Piece& p : buffer.leftPieces) left.push_back(&p);
+  int32_t start = 0;
+  for (auto it = left.rbegin(); it != left.rend(); ++it) {
+    f(**it, start);
+    start = addChecked(start, (*it)->text.length());
+  }
+  for (const Piece& p : buffer.rightPieces) {
+    f(p, start);
+    start = addChecked(start, p.text.length());
+  }
+}
+
+}  // namespace
+
+TextBuffer fromString(std::string text) {
+  return TextBuffer{0, 0, List<Piece>{pieceOf(std::move(text))}, {}};
+}
+
+TextBuffer fromPieces(const std::vector<std::string>& pieces,
+                      const std::vector<LineBreaks>& breaks) {
+  if (pieces.size() != breaks.size()) throwSubscript();
+  List<Piece> right;
+  for (std::size_t i = pieces.size(); i-- > 0;) {
+    right = cons(Piece{Str(pieces[i]), breaks[i]}, std::move(right));
+  }
+  return fromPieces(std::move(right));
+}
+
+TextBuffer fromPieces(List<Piece> pieces) { return TextBuffer{0, 0, std::move(pieces), {}}; }
+
+TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target) {
+  if (target == buffer.gapIdx) return buffer;
+  Walk w(buffer);
+  if (target < buffer.gapIdx) {
+    w.moveLeft([target](int32_t start, int32_t) { return start <= target; });
+  } else {
+    w.moveRight([target](int32_t end, int32_t, const Piece&) { return target <= end; });
+  }
+  return std::move(w).result();
+}
+
+TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line) {
+  if (line == buffer.gapLine) return buffer;
+  Walk w(buffer);
+  if (line < buffer.gapLine) {
+    w.moveLeft([line](int32_t, int32_t startLine) { return startLine <= line; });
+  } else {
+    w.moveRight([line](int32_t, int32_t startLine, const Piece& head) {
+      return line <= addChecked(startLine, head.breaks.count());
+    });
+  }
+  return std::move(w).result();
+}
+
+TextBuffer moveGapToEnd(const TextBuffer& buffer) {
+  Walk w(buffer);
+  w.moveRight([](int32_t, int32_t, const Piece&) { return false; });
+  return std::move(w).result();
+}
+
+int32_t textLength(const TextBuffer& buffer) {
+  int32_t n = buffer.gapIdx;
+  for (const Piece& p : buffer.rightPieces) n = addChecked(n, p.text.length());
+  return n;
+}
+
+std::string textOf(const TextBuffer& buffer) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(textLength(buffer)));
+  forEachPiece(buffer, [&out](const Piece& p, int32_t) { out.append(p.text.view()); });
+  return out;
+}
+
+std::vector<int32_t> recordedBreaks(const TextBuffer& buffer) {
+  std::vector<int32_t> out;
+  forEachPiece(buffer, [&out](const Piece& p, int32_t start) {
+    for (int32_t i = 0; i < p.breaks.count(); ++i) out.push_back(addChecked(start, p.breaks[i]));
+  });
+  return out;
+}
+
+int32_t pieceCount(const TextBuffer& buffer) {
+  return addChecked(buffer.leftPieces.size(), buffer.rightPieces.size());
+}
+
+void checkInvariants(const TextBuffer& buffer) {
+  int64_t leftLength = 0;
+  int64_t leftBreaks = 0;
+  for (const Piece& p : buffer.leftPieces) {
+    leftLength += p.text.length();
+    leftBreaks += p.breaks.count();
+  }
+  if (leftLength != buffer.gapIdx) throw FailError("gapIdx is not the sum of the left lengths");
+  if (leftBreaks != buffer.gapLine) {
+    throw FailError("gapLine is not the sum of the left break counts");
+  }
+  int64_t length = leftLength;
+  for (const Piece& p : buffer.rightPieces) length += p.text.length();
+  if (length > std::numeric_limits<int32_t>::max()) {
+    throw FailError("the text is longer than 2147483647 bytes");
+  }
+  auto checkPiece = [](const Piece& p) {
+    int64_t previous = -1;
+    for (int32_t i = 0; i < p.breaks.count(); ++i) {
+      const int32_t b = p.breaks[i];
+      if (b <= previous) throw FailError("a line break vector is not strictly ascending");
+      if (b >= p.text.length()) throw FailError("a line break lies outside its piece");
+      previous = b;
+    }
+  };
+  for (const Piece& p : buffer.leftPieces) checkPiece(p);
+  for (const Piece& p : buffer.rightPieces) checkPiece(p);
+}
+
+}  // namespace modal
