@@ -1,0 +1,70 @@
+#include "runner/entry.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "base/errors.hpp"
+#include "framework/text.hpp"
+#include "runner/run_tests.hpp"
+#include "runner/standard_output.hpp"
+#include "runner/text_output.hpp"
+
+namespace modal {
+
+namespace {
+
+// Standard error is written straight to fd 2, unbuffered; a failure there
+// has nowhere to be reported.
+void writeToStandardError(std::string_view text) noexcept {
+  std::size_t written = 0;
+  writeAll(STDERR_FILENO, text.data(), text.size(), written);
+}
+
+// Writes the message for the exception being handled. Raises only when
+// forming the message does.
+void reportCurrentException() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    writeToStandardError(concatText({"unhandled exception: ", e.message(), "\n"}));
+  } catch (const std::bad_alloc&) {
+    // A fixed text: reporting this must not need memory.
+    writeToStandardError("unhandled exception: out of memory\n");
+  } catch (const std::exception& e) {
+    writeToStandardError(concatText({"unhandled exception: ", e.what(), "\n"}));
+  } catch (...) {
+    writeToStandardError("unhandled exception: unknown error\n");
+  }
+}
+
+// The top-level error path; called only from inside a handler.
+[[noreturn]] void exitOnUnhandledException() noexcept {
+  try {
+    reportCurrentException();
+  } catch (...) {
+    writeToStandardError("Top-level handler raised exception.\n");
+  }
+  exitProcess(1);
+}
+
+}  // namespace
+
+void runProgram(const std::function<Test()>& buildSuite) {
+  try {
+    setUpStandardOutput();
+    // A reader that goes away must surface as a failed write (EPIPE) on
+    // the top-level path, not as a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    const Test suite = buildSuite();
+    runTests(suite);
+  } catch (...) {
+    exitOnUnhandledException();
+  }
+}
+
+}  // namespace modal

@@ -1,0 +1,62 @@
+#include "runner/text_output.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "base/errors.hpp"
+
+namespace modal {
+
+int writeAll(int fd, const char* data, std::size_t size, std::size_t& written) noexcept {
+  written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, data + written, size - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A write that accepts nothing would make this loop spin forever.
+    if (n == 0) return EIO;
+    written += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+FdOutput::FdOutput(int fd, std::string name, BufferMode mode)
+    : fd_(fd), name_(std::move(name)), mode_(mode) {}
+
+void FdOutput::raise(int errnum) const {
+  throw IoError("output", name_, SysError::fromErrno(errnum));
+}
+
+void FdOutput::flush() {
+  if (used_ == 0) return;
+  std::size_t written = 0;
+  const int err = writeAll(fd_, buffer_.data(), used_, written);
+  // Keep what did not go out, so that a later flush neither repeats nor
+  // drops bytes.
+  std::memmove(buffer_.data(), buffer_.data() + written, used_ - written);
+  used_ -= written;
+  if (err != 0) raise(err);
+}
+
+void FdOutput::write(std::string_view text) {
+  if (text.empty()) return;
+  if (text.size() > kBufferSize - used_) {
+    flush();
+    if (text.size() >= kBufferSize) {
+      std::size_t written = 0;
+      const int err = writeAll(fd_, text.data(), text.size(), written);
+      if (err != 0) raise(err);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  used_ += text.size();
+  if (mode_ == BufferMode::Line && text.find('\n') != std::string_view::npos) flush();
+}
+
+}  // namespace modal
