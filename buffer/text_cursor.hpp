@@ -53,11 +53,42 @@ class TextCursor {
   List<Piece> piecesBefore() const;
 
  private:
+  // A non-empty piece reached so far, with the position of its first byte.
+  // Left entries also keep their list node, so that the pieces before them
+  // are a shared tail of leftPieces.
+  struct RightEntry {
+    const Piece* piece;
+    int32_t start;
+  };
+  struct LeftEntry {
+    List<Piece> node;  // node.head() is the piece
+    int32_t start;
+  };
+
+  const Piece& pieceAt(int32_t j) const;
+  int32_t startAt(int32_t j) const;
+  bool fetchRight();
+  bool fetchLeft();
+  bool stepForwardPiece();
+  bool stepBackwardPiece();
+
   const TextBuffer* buffer_;
   int32_t position_;
-  // The remaining members (the piece that holds the position, the offset in
-  // it, and the trail of pieces passed on the current side of the gap) are
-  // the implementation's own.
+  // Pieces visited on each side of the gap, nearest to the gap first; the
+  // iterators name the next piece to visit. Entries stay valid because the
+  // buffer's nodes never change.
+  std::vector<RightEntry> right_;
+  std::vector<LeftEntry> left_;
+  List<Piece>::iterator nextRight_;
+  List<Piece> nextLeft_;
+  // The anchor is the byte of the text nearest to position_ (the byte at
+  // position_ when it is inside the text): entry j_ (j_ >= 0: right_[j_],
+  // j_ < 0: left_[-j_ - 1]) at offset offset_. overshoot_ is position_ minus
+  // the anchor's position: 0 inside the text, < 0 before it, > 0 after it.
+  bool hasAnchor_ = false;
+  int32_t j_ = 0;
+  int32_t offset_ = 0;
+  int64_t overshoot_ = 0;
 };
 
 /// The byte at position i of the text (a convenience over TextCursor; O(pieces

@@ -1,1 +1,105 @@
-// (being written)
+#include "motions/char_motions.hpp"
+
+#include <limits>
+
+#include "base/checked.hpp"
+#include "buffer/text_cursor.hpp"
+#include "motions/scan.hpp"
+
+namespace modal {
+
+namespace {
+constexpr unsigned char kNewline = '\n';
+constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
+}  // namespace
+
+int32_t moveLeft(const TextBuffer& buffer, int32_t c) {
+  // A cursor at or before the start stays at 0, so "h" always gives a valid
+  // cursor, even for one outside the text.
+  if (c <= 0) return 0;
+  TextCursor t(buffer, c - 1);
+  if (t.get() != kNewline) return c - 1;
+  if (c >= 2) {
+    t.prev();
+    if (t.get() != kNewline) return c - 2;
+  }
+  return c - 1;
+}
+
+int32_t moveRight(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  if (t.get() == kNewline) return addChecked(c, 1);
+  t.next();
+  if (!t.valid()) return c;
+  if (t.get() == kNewline) return addChecked(c, 2);
+  return c + 1;
+}
+
+int32_t lineStart(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  if (t.get() == kNewline) return c;
+  return scan::lineStartAt(t);
+}
+
+int32_t lineEnd(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  if (t.get() == kNewline) {
+    if (c == 0) return c;
+    t.prev();
+    if (t.get() == kNewline) return c;
+    t.next();
+  }
+  t.next();
+  scan::findForward(t, kNewline, kNoLimit);
+  // On the "\n" found, or at n when none follows: either way one before.
+  return t.position() - 1;
+}
+
+int32_t moveDown(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  const int32_t k = scan::columnAt(t);
+  if (!scan::findForward(t, kNewline, kNoLimit)) return t.position() - 1;
+  t.next();
+  const int32_t first = t.position();  // the first byte of the next line
+  // Look at columns 0 .. k of the next line for its end.
+  const int64_t span = static_cast<int64_t>(k) + 1;
+  if (scan::findForward(t, kNewline, span)) {
+    return t.position() == first ? first : t.position() - 1;
+  }
+  if (!t.valid() && t.position() - static_cast<int64_t>(first) < span) {
+    return t.position() - 1;  // the text ends on that line, before column k
+  }
+  return addChecked(first, k);
+}
+
+int32_t moveUp(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  if (t.get() == kNewline) {
+    if (c == 0) return 0;
+    t.prev();
+    if (t.get() != kNewline) {
+      t.next();
+      return scan::lineStartAt(t);
+    }
+    if (c == 1) return 0;
+    t.prev();
+    if (t.get() == kNewline) return c - 1;
+    t.next();
+    return scan::lineStartAt(t);
+  }
+  const int32_t k = scan::columnAt(t);
+  t.prev();
+  if (!scan::findBackward(t, kNewline, kNoLimit)) return 0;
+  const int32_t p = t.position();
+  if (p == 0) return 0;
+  t.prev();
+  const int32_t m = scan::columnAt(t);
+  // Walk back from p - 1 with a counter m, m - 1, ... until the counter is
+  // at most k, stopping early at a "\n" (the line above is shorter).
+  const int64_t steps = m > k ? static_cast<int64_t>(m) - k : 0;
+  if (scan::findBackward(t, kNewline, steps + 1)) return t.position() + 1;
+  if (static_cast<int64_t>(p) - 1 - steps < 0) return 0;  // passed the start of the text
+  return static_cast<int32_t>(static_cast<int64_t>(p) - 1 - steps);
+}
+
+}  // namespace modal

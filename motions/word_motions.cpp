@@ -1,1 +1,83 @@
-// (being written)
+#include "motions/word_motions.hpp"
+
+#include "base/checked.hpp"
+#include "buffer/text_cursor.hpp"
+#include "motions/char_class.hpp"
+#include "motions/scan.hpp"
+
+namespace modal {
+
+namespace {
+
+bool isSpace(unsigned char ch) { return classOf(ch) == CharClass::Space; }
+
+// Passes the run of bytes of class `same` under t, then the white space
+// after it; the result is the first byte after both, n - 1 when the text
+// ends inside the run, and n when it ends inside the white space.
+template <class SameRun>
+int32_t startOfNext(TextCursor& t, SameRun same) {
+  if (!isSpace(t.get())) {
+    if (!scan::forwardWhile(t, same)) return t.position() - 1;
+    if (!isSpace(t.get())) return t.position();
+  }
+  scan::forwardWhile(t, isSpace);
+  return t.position();
+}
+
+// From the byte after c: passes white space, then the run of one class; the
+// result is the run's last byte, or n - 1 when the text ends first.
+template <class RunOf>
+int32_t endOfNext(const TextBuffer& buffer, int32_t c, RunOf runOf) {
+  TextCursor t(buffer, addChecked(c, 1));
+  if (!scan::forwardWhile(t, isSpace)) return t.position() - 1;
+  if (!scan::forwardWhile(t, runOf(t.get()))) return t.position() - 1;
+  return t.position() - 1;
+}
+
+// From the byte before c: passes white space backwards, then the run of one
+// class; the result is the run's first byte, or 0 at the start of the text.
+template <class RunOf>
+int32_t startOfPrevious(const TextBuffer& buffer, int32_t c, RunOf runOf) {
+  if (c <= 0) return 0;
+  TextCursor t(buffer, c - 1);
+  if (!scan::backwardWhile(t, isSpace)) return 0;
+  if (!scan::backwardWhile(t, runOf(t.get()))) return 0;
+  return t.position() + 1;
+}
+
+// Runs of one CharClass (Word or Punct).
+auto classRun(unsigned char first) {
+  const CharClass k = classOf(first);
+  return [k](unsigned char ch) { return classOf(ch) == k; };
+}
+
+// Runs of non-blank bytes.
+auto nonBlankRun(unsigned char) { return isNonBlank; }
+
+}  // namespace
+
+int32_t nextWordStart(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return startOfNext(t, classRun(t.get()));
+}
+
+int32_t nextBigWordStart(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return startOfNext(t, isNonBlank);
+}
+
+int32_t wordEnd(const TextBuffer& buffer, int32_t c) { return endOfNext(buffer, c, classRun); }
+
+int32_t bigWordEnd(const TextBuffer& buffer, int32_t c) {
+  return endOfNext(buffer, c, nonBlankRun);
+}
+
+int32_t prevWordStart(const TextBuffer& buffer, int32_t c) {
+  return startOfPrevious(buffer, c, classRun);
+}
+
+int32_t prevBigWordStart(const TextBuffer& buffer, int32_t c) {
+  return startOfPrevious(buffer, c, nonBlankRun);
+}
+
+}  // namespace modal

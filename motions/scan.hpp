@@ -1,0 +1,102 @@
+// Scans over the bytes of a text through a TextCursor, one piece at a time,
+// so that the inner loops run over contiguous bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "base/checked.hpp"
+#include "buffer/line_queries.hpp"
+#include "buffer/text_cursor.hpp"
+
+namespace modal::scan {
+
+/// Advances `t` while `keep(byte)` holds. True when it stopped on a byte that
+/// fails `keep` (t is there); false when the text ended first (t is at n).
+template <class Keep>
+bool forwardWhile(TextCursor& t, Keep keep) {
+  while (t.valid()) {
+    const std::string_view v = t.ahead();
+    std::size_t i = 0;
+    while (i < v.size() && keep(static_cast<unsigned char>(v[i]))) ++i;
+    t.advance(lengthOf(i));
+    if (i < v.size()) return true;
+  }
+  return false;
+}
+
+/// Retreats `t` while `keep(byte)` holds. True when it stopped on a byte that
+/// fails `keep`; false when it passed the start of the text (t is at -1).
+template <class Keep>
+bool backwardWhile(TextCursor& t, Keep keep) {
+  while (t.valid()) {
+    if (!keep(t.get())) return true;
+    const std::string_view before = t.behind();
+    std::size_t i = before.size();
+    while (i > 0 && keep(static_cast<unsigned char>(before[i - 1]))) --i;
+    if (i > 0) {
+      t.retreat(lengthOf(before.size() - i + 1));
+      return true;
+    }
+    t.retreat(lengthOf(before.size()));
+    t.prev();
+  }
+  return false;
+}
+
+/// Looks for `ch` in the next `limit` bytes from t (t's own byte first).
+/// True when found (t is on it). False when `limit` bytes were passed (t is
+/// `limit` bytes further) or the text ended first (t is at n, !t.valid()).
+inline bool findForward(TextCursor& t, unsigned char ch, int64_t limit) {
+  while (limit > 0 && t.valid()) {
+    std::string_view v = t.ahead();
+    if (static_cast<int64_t>(v.size()) > limit) v = v.substr(0, static_cast<std::size_t>(limit));
+    const void* hit = std::memchr(v.data(), ch, v.size());
+    if (hit != nullptr) {
+      t.advance(lengthOf(static_cast<std::size_t>(static_cast<const char*>(hit) - v.data())));
+      return true;
+    }
+    t.advance(lengthOf(v.size()));
+    limit -= static_cast<int64_t>(v.size());
+  }
+  return false;
+}
+
+/// Looks for `ch` in the `limit` bytes at and before t, nearest first. True
+/// when found (t is on it); false when `limit` bytes were passed (t is
+/// `limit` bytes back) or the start was passed (t is at -1).
+inline bool findBackward(TextCursor& t, unsigned char ch, int64_t limit) {
+  while (limit > 0 && t.valid()) {
+    if (t.get() == ch) return true;
+    --limit;
+    std::string_view before = t.behind();
+    std::size_t take = before.size();
+    if (static_cast<int64_t>(take) > limit) take = static_cast<std::size_t>(limit);
+    before = before.substr(before.size() - take);
+    std::size_t i = take;
+    while (i > 0 && static_cast<unsigned char>(before[i - 1]) != ch) --i;
+    if (i > 0) {
+      t.retreat(lengthOf(take - i + 1));
+      return true;
+    }
+    t.retreat(lengthOf(take));
+    limit -= static_cast<int64_t>(take);
+    t.prev();
+  }
+  return false;
+}
+
+/// The column of the byte under t, from the vectors.
+inline int32_t columnAt(const TextCursor& t) {
+  return columnOf(t.position(), t.piecesBefore(), t.piece().breaks, t.offset());
+}
+
+/// The start of the line that holds the byte under t: one past the nearest
+/// "\n" before it, or 0.
+inline int32_t lineStartAt(const TextCursor& t) {
+  return lineStartBefore(t.piecesBefore(), subChecked(t.position(), 1), t.piece(),
+                         t.offset() - 1);
+}
+
+}  // namespace modal::scan
