@@ -1,0 +1,71 @@
+// Runs one of a few fixed suites, chosen by argv[1], through the same entry
+// as cursor-tests, so that the process tests can watch its report, its exit
+// status and its top-level error path.
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "base/checked.hpp"
+#include "base/errors.hpp"
+#include "framework/test_tree.hpp"
+#include "runner/entry.hpp"
+
+namespace {
+
+using namespace modal;
+
+Expectation pass() { return Expect::isTrue(true); }
+Expectation fail() { return Expect::isTrue(false); }
+
+Test suiteNamed(const std::string& which) {
+  if (which == "pass") return concat({describe("sample", {test("one", pass), test("two", pass)})});
+  if (which == "fail") {
+    return concat({describe("sample", {test("first", pass), test("second", fail), test("third", pass)})});
+  }
+  if (which == "fail-last") return concat({describe("sample", {test("first", pass), test("last", fail)})});
+  if (which == "empty") return concat({describe("cursor operations", {})});
+  if (which == "mixed") {
+    return concat({describe("  outer ", {test("ok\t", pass), test(" \t", pass)}),
+                   describe("", {test("dropped", pass)}),
+                   describe("g", {test("a", pass), test("b", pass), test("a", pass), test("b", pass)}),
+                   concat({})});
+  }
+  if (which == "subscript") {
+    return concat({describe("sample", {test("passes first", pass), test("raises", []() -> Expectation {
+                                         const std::string text = "hello world";
+                                         return Expect::isTrue(checkedAt(text, 11) == 'w');
+                                       })})});
+  }
+  if (which == "overflow") {
+    return concat({describe("sample", {test("raises", []() -> Expectation {
+                     return Expect::isTrue(addChecked(2147483647, 1) > 0);
+                   })})});
+  }
+  if (which == "bad-alloc") {
+    return concat({test("raises", []() -> Expectation { throw std::bad_alloc(); })});
+  }
+  if (which == "std-exception") {
+    return concat({test("raises", []() -> Expectation { throw std::runtime_error("boom"); })});
+  }
+  if (which == "unknown") {
+    return concat({test("raises", []() -> Expectation { throw 42; })});
+  }
+  if (which == "build-error") throw FailError("suite could not be built");
+  if (which == "big") {
+    // Far more than a pipe holds (64 KiB) plus the stream's buffer.
+    ListBuilder<Test> tests;
+    for (int i = 0; i < 3000; ++i) {
+      tests.push(test("a test with a fairly long description, number " + std::to_string(i), pass));
+    }
+    return concat({describe("big", tests.finish())});
+  }
+  throw FailError("unknown sample suite " + which);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string which = argc > 1 ? argv[1] : "";
+  modal::runProgram([&which] { return suiteNamed(which); });
+}
