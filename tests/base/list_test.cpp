@@ -59,7 +59,8 @@ TEST(List, CopiesAndAssignmentsKeepNodesAlive) {
     EXPECT_EQ(temp.head(), "z");
   }
   EXPECT_EQ(kept.head(), "x");
-  kept = kept;  // self-assignment keeps the list
+  const List<std::string>& alias = kept;
+  kept = alias;  // self-assignment keeps the list
   EXPECT_EQ(kept.size(), 2);
   List<std::string> moved = std::move(kept);
   EXPECT_EQ(moved.size(), 2);
