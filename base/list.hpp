@@ -67,8 +67,7 @@ class List {
   List(const List& other) noexcept : head_(acquire(other.head_)) {}
   List(List&& other) noexcept : head_(std::exchange(other.head_, nullptr)) {}
   List& operator=(const List& other) noexcept {
-    Node* old = std::exchange(head_, acquire(other.head_));
-    release(old);
+    if (this != &other) release(std::exchange(head_, acquire(other.head_)));
     return *this;
   }
   List& operator=(List&& other) noexcept {

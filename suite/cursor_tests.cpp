@@ -22,7 +22,7 @@ namespace {
 enum class Text { A, B, C, D, E, F, G, H };
 
 TextBuffer buildText(Text text) {
-  const auto pieces = [](std::vector<std::string> parts) {
+  const auto pieces = [](const std::vector<std::string>& parts) {
     const std::vector<LineBreaks> none(parts.size());
     return fromPieces(parts, none);
   };
