@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: run test asan clean
+.PHONY: run test asan bench clean
 
 run:
 	cmake --preset release >/dev/null
@@ -15,6 +15,9 @@ asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
+
+bench:
+	bash bench/run.sh
 
 clean:
 	rm -rf build

@@ -1,0 +1,258 @@
+// The interpreter against the plain model on seeded random texts: every key
+// at every cursor, repeated motions, and long runs of keys on one state. The
+// texts hold every byte value, line breaks of all three kinds, runs of blanks
+// and brackets; they are cut into pieces of every size (empty and one-byte
+// pieces included) whose vectors are computed, empty or arbitrary, and the
+// gap starts anywhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/errors.hpp"
+#include "model.hpp"
+#include "normal/handle_key.hpp"
+#include "support.hpp"
+
+namespace modal {
+namespace {
+
+using test::Layout;
+
+// std::mt19937 is the same everywhere; the distributions are not, so the
+// reductions are done by hand.
+class Random {
+ public:
+  explicit Random(uint32_t seed) : engine_(seed) {}
+  /// 0 .. n - 1.
+  int32_t below(int32_t n) { return static_cast<int32_t>(engine_() % static_cast<uint32_t>(n)); }
+  /// lo .. hi.
+  int32_t between(int32_t lo, int32_t hi) { return lo + below(hi - lo + 1); }
+  bool chance(int32_t percent) { return below(100) < percent; }
+  template <class T>
+  const T& pick(const std::vector<T>& from) {
+    return from[static_cast<std::size_t>(below(static_cast<int32_t>(from.size())))];
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+std::string randomText(Random& r, int32_t maxLength) {
+  const int32_t length = r.between(0, maxLength);
+  std::string out;
+  while (static_cast<int32_t>(out.size()) < length) {
+    int32_t roll = r.below(100);
+    if (roll < 28) {
+      out += r.pick(std::vector<char>{'a', 'b', 'x', 'Z', '0', '7', '_'});
+    } else if (roll < 40) {
+      out += ' ';
+    } else if (roll < 46) {
+      out += std::string(static_cast<std::size_t>(r.between(2, 4)), r.chance(70) ? ' ' : '\t');
+    } else if (roll < 58) {
+      out += '\n';
+    } else if (roll < 62) {
+      out += '\r';
+    } else if (roll < 67) {
+      out += "\r\n";
+    } else if (roll < 79) {
+      out += "()[]{}<>"[r.below(8)];
+    } else if (roll < 89) {
+      out += ".,;:!?-=+*/\"'"[r.below(13)];
+    } else {
+      out += static_cast<char>(r.below(256));
+    }
+  }
+  return out;
+}
+
+std::vector<int32_t> arbitraryBreaks(Random& r, int32_t length) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < length; ++i) {
+    if (r.chance(25)) out.push_back(i);
+  }
+  return out;
+}
+
+Layout randomLayout(Random& r, const std::string& text) {
+  const auto n = static_cast<int32_t>(text.size());
+  Layout out;
+  if (n == 0) {
+    // No pieces at all, or one or more empty ones.
+    int32_t pieces = r.below(4);
+    out.pieces.assign(static_cast<std::size_t>(pieces), "");
+    out.breaks.assign(static_cast<std::size_t>(pieces), {});
+    return out;
+  }
+  const int32_t cutPercent = r.pick(std::vector<int32_t>{0, 10, 30, 70, 100});
+  std::vector<int32_t> cuts;
+  for (int32_t k = 0; k <= n; ++k) {
+    if (k > 0 && k < n && r.chance(cutPercent)) cuts.push_back(k);
+    if (r.chance(6)) cuts.push_back(k);  // an empty piece
+  }
+  std::sort(cuts.begin(), cuts.end());
+  out = test::cutLayout(text, cuts);
+  const bool allEmpty = r.chance(15);
+  for (std::size_t i = 0; i < out.pieces.size(); ++i) {
+    int32_t mode = allEmpty ? 1 : r.below(100) < 55 ? 0 : r.below(100) < 33 ? 1 : 2;
+    if (mode == 1) out.breaks[i].clear();
+    if (mode == 2) out.breaks[i] = arbitraryBreaks(r, static_cast<int32_t>(out.pieces[i].size()));
+  }
+  out.gap = r.chance(20) ? 0 : r.between(-1, n + 1);
+  return out;
+}
+
+constexpr std::string_view kMeaningfulKeys = "hljk0$wWbBeE^%Gxz";
+
+// Collects failures per key: the first one of each key is shown in full with
+// its reduced reproduction, the rest are counted.
+class FailureLog {
+ public:
+  void add(uint32_t seed, const Layout& layout, int32_t cursor, unsigned char key) {
+    if (counts_[key]++ == 0) {
+      ADD_FAILURE() << "seed " << seed << ", key " << test::describeKey(key) << "\n"
+                    << test::minimalReproduction(layout, cursor, key);
+    }
+  }
+  ~FailureLog() {
+    if (counts_.empty()) return;
+    std::ostringstream out;
+    for (const auto& [key, count] : counts_) out << test::describeKey(key) << ": " << count << " cases\n";
+    ADD_FAILURE() << "failing cases per key:\n" << out.str();
+  }
+
+ private:
+  std::map<unsigned char, int32_t> counts_;
+};
+
+TEST(Differential, EveryKeyAtEveryCursorMatchesTheModel) {
+  FailureLog failures;
+  for (uint32_t seed = 1; seed <= 90; ++seed) {
+    Random r(seed);
+    const std::string text = randomText(r, 20);
+    const Layout layout = randomLayout(r, text);
+    const test::Subject subject = test::prepare(layout);
+    for (int32_t cursor = 0; cursor <= static_cast<int32_t>(text.size()); ++cursor) {
+      for (int key = 0; key < 256; ++key) {
+        if (test::checkKey(subject, cursor, static_cast<unsigned char>(key))) {
+          failures.add(seed, layout, cursor, static_cast<unsigned char>(key));
+        }
+      }
+    }
+  }
+}
+
+TEST(Differential, MeaningfulKeysOnLongerTextsMatchTheModel) {
+  FailureLog failures;
+  for (uint32_t seed = 1000; seed < 1150; ++seed) {
+    Random r(seed);
+    const std::string text = randomText(r, 64);
+    const Layout layout = randomLayout(r, text);
+    const test::Subject subject = test::prepare(layout);
+    for (int32_t cursor = 0; cursor <= static_cast<int32_t>(text.size()); ++cursor) {
+      for (char key : kMeaningfulKeys) {
+        if (test::checkKey(subject, cursor, static_cast<unsigned char>(key))) {
+          failures.add(seed, layout, cursor, static_cast<unsigned char>(key));
+        }
+      }
+    }
+  }
+}
+
+TEST(Differential, RepeatedMotionsMatchTheModel) {
+  const std::vector<MotionKind> kinds = {
+      MotionKind::moveLeft,      MotionKind::moveRight,        MotionKind::moveDown,
+      MotionKind::moveUp,        MotionKind::lineStart,        MotionKind::lineEnd,
+      MotionKind::nextWordStart, MotionKind::nextBigWordStart, MotionKind::prevWordStart,
+      MotionKind::prevBigWordStart, MotionKind::wordEnd,       MotionKind::bigWordEnd};
+  const std::vector<int32_t> counts = {std::numeric_limits<int32_t>::min(), -1, 0, 1, 2, 3, 5,
+                                       std::numeric_limits<int32_t>::max()};
+  int32_t reported = 0;
+  for (uint32_t seed = 5000; seed < 5080; ++seed) {
+    Random r(seed);
+    const std::string text = randomText(r, 32);
+    const Layout layout = randomLayout(r, text);
+    const TextBuffer buffer = test::build(layout);
+    for (int32_t cursor = 0; cursor <= static_cast<int32_t>(text.size()); ++cursor) {
+      const model::ModelState before = test::modelOf(layout, cursor);
+      for (std::size_t k = 0; k < kinds.size(); ++k) {
+        for (int32_t count : counts) {
+          int32_t want = model::repeat(kinds[k], count, before);
+          std::ostringstream problem;
+          try {
+            EditorState got = repeatMotion(kinds[k], count, newEditorState(buffer, cursor));
+            if (got.cursorIdx != want) problem << "cursor " << got.cursorIdx << ", expected " << want;
+            if (textOf(got.buffer) != before.text || recordedBreaks(got.buffer) != before.breaks) {
+              problem << " text or breaks changed";
+            }
+            checkInvariants(got.buffer);
+          } catch (const Error& e) {
+            problem << "raised \"" << e.message() << "\", expected cursor " << want;
+          }
+          if (!problem.str().empty() && reported++ < 10) {
+            ADD_FAILURE() << "seed " << seed << ": repeatMotion(kind " << k << ", count " << count
+                          << ") from cursor " << cursor << " on " << test::describe(layout) << "\n  text \""
+                          << test::escape(before.text) << "\": " << problem.str();
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Differential, LongRunsOfKeysOnOneStateMatchTheModel) {
+  int32_t reported = 0;
+  for (uint32_t seed = 9000; seed < 9200 && reported < 5; ++seed) {
+    Random r(seed);
+    const std::string text = randomText(r, 80);
+    const Layout layout = randomLayout(r, text);
+    EditorState state = newEditorState(test::build(layout), r.between(0, static_cast<int32_t>(text.size())));
+    model::ModelState want = test::modelOf(layout, state.cursorIdx);
+    std::string keys;
+    for (int32_t i = 0; i < 300; ++i) {
+      auto key = static_cast<unsigned char>(r.chance(85) ? kMeaningfulKeys[static_cast<std::size_t>(
+                                                               r.below(static_cast<int32_t>(kMeaningfulKeys.size())))]
+                                                         : r.below(256));
+      keys += static_cast<char>(key);
+      want = model::applyKey(want, key);
+      std::ostringstream problem;
+      EditorState next = state;
+      try {
+        next = handleKey(key, state);
+        if (next.cursorIdx != want.cursor || textOf(next.buffer) != want.text ||
+            recordedBreaks(next.buffer) != want.breaks) {
+          problem << "expected cursor " << want.cursor << " text \"" << test::escape(want.text)
+                  << "\", got cursor " << next.cursorIdx << " text \"" << test::escape(textOf(next.buffer))
+                  << "\" (or the recorded breaks differ)";
+        }
+        checkInvariants(next.buffer);
+      } catch (const Error& e) {
+        problem << "raised \"" << e.message() << "\"";
+      }
+      if (!problem.str().empty()) {
+        // Rebuild the state before the failing key from its pieces, so the
+        // failure can be shown without the keys that led to it.
+        const Layout before = test::layoutOf(state.buffer);
+        std::string single = test::checkKey(before, state.cursorIdx, key)
+                                 ? test::minimalReproduction(before, state.cursorIdx, key)
+                                 : "(the key passes on the same pieces built afresh)\n";
+        ADD_FAILURE() << "seed " << seed << ", key " << i << " of \"" << test::escape(keys)
+                      << "\" from " << test::describe(layout) << ": " << problem.str() << "\n"
+                      << single;
+        ++reported;
+        break;
+      }
+      state = next;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace modal
