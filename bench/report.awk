@@ -1,0 +1,86 @@
+# Reads the CSV of modal-bench and prints the table of goals; writes the
+# cost of each key per layout into dir/<layout>-<key>.dat ("bytes ns" lines)
+# for the plot. Set dir with -v dir=... . Plain POSIX awk: no gawk features.
+
+function unquote(s) {
+  gsub(/^"|"$/, "", s)
+  return s
+}
+
+# Nanoseconds from a time and its unit.
+function nanos(t, unit) {
+  if (unit == "us") return t * 1e3
+  if (unit == "ms") return t * 1e6
+  if (unit == "s") return t * 1e9
+  return t
+}
+
+# A figure with three significant digits, or as an integer when large.
+function fig(x) {
+  if (x == "") return "-"
+  x += 0
+  if (x >= 1000 || x <= -1000) return sprintf("%.0f", x)
+  return sprintf("%.3g", x)
+}
+
+BEGIN {
+  FS = ","
+  header = 0
+  goals = 0
+  met = 0
+  missed = 0
+  errors = 0
+  rule = "-------------------------------------------------------------------------------------------------------------------------------"
+}
+
+!header && /^name,/ {
+  for (i = 1; i <= NF; ++i) col[unquote($i)] = i
+  header = 1
+  printf "%-34s %-66s %9s %9s %9s %10s  %s\n", "goal", "a / b", "a", "b", "figure", "limit", "result"
+  print rule
+  next
+}
+
+!header { next }
+
+{
+  name = unquote($col["name"])
+  sub(/\/(iterations|min_time):.*$/, "", name)
+  label = unquote($col["label"])
+  failed = ("error_occurred" in col) && $col["error_occurred"] == "true"
+
+  if (name ~ /^key\//) {
+    if (failed) next
+    n = split(name, part, "/")
+    if (n == 4) {
+      file = dir "/" part[2] "-" part[3] ".dat"
+      printf "%s %.3f\n", part[4], nanos($col["real_time"], $col["time_unit"]) > file
+    }
+    next
+  }
+
+  if (name !~ /^(goal|info)\//) next
+  if (failed) {
+    printf "%-34s %-66s %9s %9s %9s %10s  %s\n", name, unquote($col["error_message"]), "-", "-", "-", "-", "ERROR"
+    ++errors
+    next
+  }
+  ratio = $col["ratio"] + 0
+  limit = $col["limit"] + 0
+  atMost = $col["at_most"] + 0
+  pass = atMost ? ratio <= limit : ratio >= limit
+  bound = (atMost ? "<= " : ">= ") fig(limit)
+  if (name ~ /^info\//) {
+    result = "(not a goal)"
+  } else {
+    result = pass ? "pass" : "MISS"
+    if (pass) ++met; else ++missed
+  }
+  printf "%-34s %-66s %9s %9s %9s %10s  %s\n", name, label, fig($col["a"]), fig($col["b"]), fig(ratio), bound, result
+}
+
+END {
+  print rule
+  printf "%d goals met, %d missed, %d failed to run\n", met, missed, errors
+  if (errors > 0) exit 1
+}
