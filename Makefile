@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: run test asan bench clean
+.PHONY: run test asan bench fuzz clean
 
 run:
 	cmake --preset release >/dev/null
@@ -18,6 +18,9 @@ asan:
 
 bench:
 	bash bench/run.sh
+
+fuzz:
+	bash fuzz/run.sh 600
 
 clean:
 	rm -rf build

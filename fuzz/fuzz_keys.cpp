@@ -1,0 +1,378 @@
+// Fuzz target for the buffer and the keys. The input decides a text, how it
+// is cut into pieces and which line-break vectors the pieces carry, then a
+// program of gap moves, deletions, cursor jumps and keys. After every step
+// the buffer's invariants hold, its text and recorded breaks equal those of
+// the plain model, the cursor equals the model's cursor, and the buffer the
+// step started from still holds its old text.
+//
+// Input layout (ByteReader; every read past the end gives 0):
+//   chunks: one byte c (c % 6 chunks), then per chunk a repeat byte r
+//           (0 counts as 1), a length byte l (l % 32) and l text bytes;
+//           the text is each chunk repeated, at most kMaxText bytes;
+//   cuts:   one byte k (k % 24 cuts), then k 16-bit offsets (mod n + 1);
+//   pieces: per piece one byte: low two bits choose its vector (computed
+//           from the piece, none, a slice of the whole text's vector, or a
+//           scattered subset seeded by the upper bits);
+//   steps:  until the input ends, an op byte and its operands (see run()).
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/errors.hpp"
+#include "buffer/delete_range.hpp"
+#include "buffer/piece.hpp"
+#include "buffer/text_buffer.hpp"
+#include "byte_reader.hpp"
+#include "key_model.hpp"
+#include "normal/editor_state.hpp"
+#include "normal/handle_key.hpp"
+
+namespace modal::fuzz {
+namespace {
+
+constexpr int32_t kMaxText = 6000;
+constexpr int kMaxSteps = 256;
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+// The keys the program picks from most of the time: every key with a
+// meaning, the ones reserved for later commands, and a few others.
+const std::string kKeys = "hljk0$wWbBeE^%Gxz" "FTcdfgty123456789" "q?\x80\x01 ";
+
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (const char raw : s) {
+    const auto ch = static_cast<unsigned char>(raw);
+    if (ch == '\n') {
+      out += "\\n";
+    } else if (ch == '\r') {
+      out += "\\r";
+    } else if (ch == '\\' || ch == '"') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch >= 32 && ch < 127) {
+      out += static_cast<char>(ch);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", ch);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string listOf(const std::vector<int32_t>& v) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + std::to_string(v[i]);
+  return out + "]";
+}
+
+std::string keyName(unsigned char key) {
+  return "'" + escaped(std::string(1, static_cast<char>(key))) + "' (" + std::to_string(key) + ")";
+}
+
+// The line breaks of a string: every LF, every lone CR, and CR LF once at
+// the CR.
+std::vector<int32_t> breaksOf(const std::string& s) {
+  std::vector<int32_t> out;
+  const auto n = static_cast<int32_t>(s.size());
+  for (int32_t i = 0; i < n; ++i) {
+    if (s[static_cast<std::size_t>(i)] == '\r') {
+      out.push_back(i);
+      if (i + 1 < n && s[static_cast<std::size_t>(i + 1)] == '\n') ++i;
+    } else if (s[static_cast<std::size_t>(i)] == '\n') {
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+class Program {
+ public:
+  explicit Program(ByteReader& in) : in_(in) {}
+
+  void run() {
+    try {
+      build();
+      for (int steps = 0; in_.more() && steps < kMaxSteps; ++steps) {
+        const int op = in_.below(16);
+        switch (op) {
+          case 0: gapToIdx(); break;
+          case 1: gapToLine(); break;
+          case 2: gapToEnd(); break;
+          case 3: deletion(); break;
+          case 4: jump(); break;
+          case 5: extremeKey(); break;
+          default: key(); break;
+        }
+      }
+    } catch (const Error& e) {
+      // Inside the text every operation has an answer; no error may escape.
+      fail("unexpected error: " + e.message());
+    }
+  }
+
+ private:
+  int32_t n() const { return static_cast<int32_t>(model_.text.size()); }
+
+  [[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "fuzz-keys: %s\nsteps:\n", what.c_str());
+    for (const std::string& line : log_) std::fprintf(stderr, "  %s\n", line.c_str());
+    std::fprintf(stderr, "model text \"%s\" breaks %s cursor %d\n", escaped(model_.text).c_str(),
+                 listOf(model_.breaks).c_str(), model_.cursor);
+    std::abort();
+  }
+
+  void build() {
+    std::string text;
+    const int chunks = in_.below(6);
+    for (int i = 0; i < chunks; ++i) {
+      int repeat = in_.byte();
+      if (repeat == 0) repeat = 1;
+      const std::string chunk = in_.bytes(static_cast<std::size_t>(in_.below(32)));
+      for (int r = 0; r < repeat && !chunk.empty(); ++r) {
+        if (static_cast<int32_t>(text.size() + chunk.size()) > kMaxText) break;
+        text += chunk;
+      }
+    }
+    const auto length = static_cast<int32_t>(text.size());
+    std::vector<int32_t> cuts = {0, length};
+    const int k = in_.below(24);
+    for (int i = 0; i < k; ++i) cuts.push_back(in_.u16() % (length + 1));
+    std::sort(cuts.begin(), cuts.end());
+
+    const Str whole(text);
+    const std::vector<int32_t> wholeBreaks = breaksOf(text);
+    const LineBreaks wholeVector(wholeBreaks);
+    std::vector<Piece> pieces;
+    std::vector<int32_t> recorded;
+    std::ostringstream desc;
+    desc << "pieces:";
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+      const int32_t from = cuts[i];
+      const int32_t to = cuts[i + 1];
+      const Str slice = whole.suffix(from).prefix(to - from);
+      const std::string own(slice.view());
+      const int mode = in_.byte();
+      LineBreaks breaks;
+      std::vector<int32_t> local;
+      switch (mode & 3) {
+        case 0: local = breaksOf(own); breaks = LineBreaks(local); break;
+        case 1: break;
+        case 2:
+          breaks = wholeVector.suffixFrom(from).prefixBefore(to - from);
+          for (int32_t b : wholeBreaks) {
+            if (b >= from && b < to) local.push_back(b - from);
+          }
+          break;
+        default: {
+          uint32_t x = static_cast<uint32_t>(mode >> 2) * 2654435761u + 1;
+          for (int32_t p = 0; p < to - from; ++p) {
+            x = x * 1103515245u + 12345u;
+            if ((x >> 16) % 5 == 0) local.push_back(p);
+          }
+          breaks = LineBreaks(local);
+          break;
+        }
+      }
+      for (int32_t b : local) recorded.push_back(from + b);
+      maxLength_ = std::max(maxLength_, to - from);
+      maxBreaks_ = std::max(maxBreaks_, static_cast<int32_t>(local.size()));
+      pieces.push_back(Piece{slice, breaks});
+      desc << " \"" << escaped(own) << "\"" << listOf(local);
+    }
+    List<Piece> list;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) list = cons(*it, std::move(list));
+    buffer_ = fromPieces(std::move(list));
+    model_ = ModelState{text, recorded, 0};
+    log_.push_back(desc.str());
+    check("fromPieces");
+  }
+
+  // The buffer against the model, after `what`.
+  void check(const std::string& what) {
+    try {
+      checkInvariants(buffer_);
+    } catch (const Error& e) {
+      fail(what + ": invariant broken: " + e.message());
+    }
+    const std::string text = textOf(buffer_);
+    if (text != model_.text) fail(what + ": text \"" + escaped(text) + "\"");
+    const std::vector<int32_t> breaks = recordedBreaks(buffer_);
+    if (breaks != model_.breaks) fail(what + ": recorded breaks " + listOf(breaks));
+    // A join makes at most 1024 bytes and 32 breaks, and cuts only shrink
+    // pieces, so no piece outgrows both that bound and the largest given one.
+    for (const List<Piece>* side : {&buffer_.leftPieces, &buffer_.rightPieces}) {
+      for (const Piece& p : *side) {
+        if (p.text.length() > std::max(1024, maxLength_) || p.breaks.count() > std::max(32, maxBreaks_)) {
+          fail(what + ": a piece of " + std::to_string(p.text.length()) + " bytes and " +
+               std::to_string(p.breaks.count()) + " breaks");
+        }
+      }
+    }
+  }
+
+  // The buffer a step started from must still hold the text it held.
+  void checkUntouched(const TextBuffer& before, const std::string& text, const std::string& what) {
+    if (textOf(before) != text) fail(what + ": the buffer it started from changed");
+  }
+
+  int32_t position() { return static_cast<int32_t>(in_.u16() % (n() + 5)) - 2; }
+
+  void gapToIdx() {
+    const int32_t t = position();
+    const std::string what = "moveGapToIdx(" + std::to_string(t) + ")";
+    log_.push_back(what);
+    const TextBuffer before = buffer_;
+    buffer_ = moveGapToIdx(before, t);
+    check(what);
+    checkUntouched(before, model_.text, what);
+    const bool hasHead = !buffer_.rightPieces.empty();
+    const int32_t head = hasHead ? buffer_.rightPieces.head().text.length() : 0;
+    const int32_t g = buffer_.gapIdx;
+    if (t == before.gapIdx) {
+      if (!buffer_.rightPieces.sameNodes(before.rightPieces) ||
+          !buffer_.leftPieces.sameNodes(before.leftPieces) || g != before.gapIdx) {
+        fail(what + ": a move to the gap itself changed the buffer");
+      }
+    } else if (t > n()) {
+      if (g != n() || hasHead) fail(what + ": beyond the end, gapIdx " + std::to_string(g));
+    } else if (t < 0) {
+      if (g != 0) fail(what + ": before the start, gapIdx " + std::to_string(g));
+    } else if (t < before.gapIdx) {
+      if (!(g <= t && t < g + head)) {
+        fail(what + ": moved left to gapIdx " + std::to_string(g) + " head " + std::to_string(head));
+      }
+    } else if (hasHead ? !(g <= t && t <= g + head) : g != n()) {
+      fail(what + ": moved right to gapIdx " + std::to_string(g) + " head " + std::to_string(head));
+    }
+  }
+
+  void gapToLine() {
+    const auto lines = static_cast<int32_t>(model_.breaks.size());
+    const int32_t target = in_.below(lines + 4) - 1;
+    const std::string what = "moveGapToLine(" + std::to_string(target) + ")";
+    log_.push_back(what);
+    const TextBuffer before = buffer_;
+    buffer_ = moveGapToLine(before, target);
+    check(what);
+    checkUntouched(before, model_.text, what);
+    const bool hasHead = !buffer_.rightPieces.empty();
+    const int32_t count = hasHead ? buffer_.rightPieces.head().breaks.count() : 0;
+    const int32_t line = buffer_.gapLine;
+    if (target < before.gapLine && target >= 0) {
+      if (!(line <= target && target < line + count)) {
+        fail(what + ": moved left to gapLine " + std::to_string(line));
+      }
+    } else if (target > before.gapLine) {
+      if (hasHead ? !(line < target && target <= line + count) : buffer_.gapIdx != n()) {
+        fail(what + ": moved right to gapLine " + std::to_string(line));
+      }
+    }
+  }
+
+  void gapToEnd() {
+    log_.push_back("moveGapToEnd");
+    const TextBuffer before = buffer_;
+    buffer_ = moveGapToEnd(before);
+    check("moveGapToEnd");
+    checkUntouched(before, model_.text, "moveGapToEnd");
+    if (buffer_.gapIdx != n() || !buffer_.rightPieces.empty()) fail("moveGapToEnd: gap not at the end");
+  }
+
+  void deletion() {
+    const int32_t start = in_.u16() % (n() + 2);
+    const int32_t count = in_.u16() % (n() + 4) - 1;
+    const std::string what =
+        "moveGapToIdx(" + std::to_string(start) + ") deleteRange(" + std::to_string(count) + ", " +
+        std::to_string(start) + ")";
+    log_.push_back(what);
+    const TextBuffer before = moveGapToIdx(buffer_, start);
+    const std::string oldText = model_.text;
+    buffer_ = deleteRange(before, count, start);
+    modelDelete(model_, count, start);
+    if (model_.cursor > n()) model_.cursor = n();
+    check(what);
+    checkUntouched(before, oldText, what);
+    if (count <= 0 && (!buffer_.rightPieces.sameNodes(before.rightPieces) ||
+                       !buffer_.leftPieces.sameNodes(before.leftPieces))) {
+      fail(what + ": a deletion of nothing changed the buffer");
+    }
+  }
+
+  void jump() {
+    model_.cursor = in_.u16() % (n() + 1);
+    log_.push_back("cursor " + std::to_string(model_.cursor));
+  }
+
+  void key() {
+    const uint8_t pick = in_.byte();
+    const unsigned char k = pick < 224 ? static_cast<unsigned char>(kKeys[pick % kKeys.size()])
+                                       : static_cast<unsigned char>(in_.byte());
+    const std::string what = "handleKey(" + keyName(k) + ") at " + std::to_string(model_.cursor);
+    log_.push_back(what);
+    const EditorState before = newEditorState(buffer_, model_.cursor);
+    const ModelState expected = modelKey(model_, k);
+    const EditorState got = handleKey(k, before);
+    const std::string oldText = model_.text;
+    buffer_ = got.buffer;
+    model_ = expected;
+    if (got.cursorIdx != expected.cursor) {
+      fail(what + ": cursor " + std::to_string(got.cursorIdx) + ", model " +
+           std::to_string(expected.cursor));
+    }
+    check(what);
+    checkUntouched(before.buffer, oldText, what);
+    if (!modelKeyActs(k) && k != 'z' &&
+        (!got.buffer.rightPieces.sameNodes(before.buffer.rightPieces) ||
+         !got.buffer.leftPieces.sameNodes(before.buffer.leftPieces) ||
+         got.buffer.gapIdx != before.buffer.gapIdx)) {
+      fail(what + ": a no-op key changed the buffer");
+    }
+  }
+
+  // A cursor far outside the text: an error of the project's own family or
+  // a state that keeps the invariants, and never a crash. The result is not
+  // kept.
+  void extremeKey() {
+    const int32_t choices[] = {kMin, kMin + 1, -2, -1, n() + 1, n() + 2, kMax - 1, kMax};
+    const int32_t cursor = choices[in_.below(8)];
+    const unsigned char k = static_cast<unsigned char>(kKeys[in_.byte() % kKeys.size()]);
+    const std::string what = "handleKey(" + keyName(k) + ") at " + std::to_string(cursor);
+    log_.push_back(what);
+    try {
+      const EditorState got = handleKey(k, newEditorState(buffer_, cursor));
+      try {
+        checkInvariants(got.buffer);
+      } catch (const Error& e) {
+        fail(what + ": invariant broken: " + e.message());
+      }
+      if (textLength(got.buffer) > n()) fail(what + ": the text grew");
+    } catch (const Error&) {
+      // A refusal is a fine answer for a cursor outside the text.
+    }
+    check(what + " (the buffer it was given)");
+  }
+
+  ByteReader& in_;
+  TextBuffer buffer_;
+  ModelState model_;
+  std::vector<std::string> log_;
+  int32_t maxLength_ = 0;
+  int32_t maxBreaks_ = 0;
+};
+
+}  // namespace
+}  // namespace modal::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  modal::fuzz::ByteReader in(data, size);
+  modal::fuzz::Program program(in);
+  program.run();
+  return 0;
+}

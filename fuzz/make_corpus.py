@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into fuzz/corpus/.
+
+Each seed is a short program in the byte format that the target's header
+comment describes; the helpers below spell the operations out by name.
+Run it again after changing the format: fuzz/make_corpus.py
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KEYS = "hljk0$wWbBeE^%Gxz" "FTcdfgty123456789" "q?\x80\x01 "
+
+
+def u16(v):
+    return struct.pack("<H", v)
+
+
+class KeysSeed:
+    """A text, its cuts and vectors, then steps, for fuzz-keys."""
+
+    def __init__(self, chunks, cuts=(), modes=None):
+        self.n = sum(len(c) * max(r, 1) for c, r in chunks)
+        self.lines = None
+        out = bytes([len(chunks)])
+        for chunk, repeat in chunks:
+            assert len(chunk) < 32 and 0 < repeat < 256
+            out += bytes([repeat, len(chunk)]) + chunk
+        out += bytes([len(cuts)]) + b"".join(u16(c) for c in cuts)
+        pieces = len(cuts) + 1
+        modes = modes if modes is not None else [0] * pieces
+        assert len(modes) == pieces
+        out += bytes(modes)
+        self.data = out
+
+    # Operands are written so that the target decodes exactly the value given.
+    def gap(self, t):
+        self.data += bytes([0]) + u16(t + 2)
+        return self
+
+    def line(self, target):
+        self.data += bytes([1, target + 1])
+        return self
+
+    def end(self):
+        self.data += bytes([2])
+        return self
+
+    def delete(self, count, start):
+        self.data += bytes([3]) + u16(start) + u16(count + 1)
+        self.n = max(self.n - max(min(count, self.n - start), 0), 0) if start < self.n else self.n
+        return self
+
+    def cursor(self, c):
+        self.data += bytes([4]) + u16(c)
+        return self
+
+    def keys(self, keys):
+        for k in keys:
+            self.data += bytes([6, KEYS.index(k)])
+        return self
+
+    def raw_key(self, b):
+        self.data += bytes([6, 224, b])
+        return self
+
+    def extreme(self, choice, key):
+        self.data += bytes([5, choice, KEYS.index(key)])
+        return self
+
+
+def keys_seeds():
+    yield "hello_world", (KeysSeed([(b"hello world", 1)])
+                          .keys("lll").cursor(8).keys("l").cursor(9).keys("l").cursor(11).keys("l")
+                          .cursor(10).keys("x").cursor(3).keys("x").cursor(0).keys("wwhbeE"))
+    yield "two_lines", (KeysSeed([(b"hello\nworld\n", 1)], cuts=[6], modes=[0, 0])
+                        .cursor(2).keys("j").cursor(8).keys("k").cursor(5).keys("$").cursor(6)
+                        .keys("0^").line(1).line(0).end().cursor(11).keys("kG").cursor(4).keys("x"))
+    yield "split_empty_vectors", (KeysSeed([(b"hello", 1), (b" world", 1), (b"\n", 1)],
+                                           cuts=[5, 11], modes=[1, 1, 1])
+                                  .cursor(5).keys("hlwjk").cursor(10).keys("lhx").gap(12).keys("G"))
+    yield "brackets", (KeysSeed([(b"(a[b]{c}<d>)((x)", 1)], cuts=[3, 3, 9], modes=[0, 1, 2, 0])
+                       .cursor(0).keys("%").cursor(11).keys("%").cursor(2).keys("%").cursor(12)
+                       .keys("%").cursor(16).keys("%"))
+    yield "crlf", (KeysSeed([(b"ab\r\ncd\r\n\r\nef\rg", 1)], cuts=[3, 7, 9], modes=[2, 2, 0, 3])
+                   .delete(1, 2).line(2).cursor(5).keys("jk$0").delete(2, 4).end().gap(-1)
+                   .cursor(0).keys("x"))
+    yield "long_lines", (KeysSeed([(b"abc\n", 250), (b"tail", 1)], cuts=[10, 600, 999, 1000, 1003],
+                                  modes=[0, 0, 1, 2, 0, 3])
+                         .end().gap(0).gap(1004).line(5).line(200).delete(30, 20).cursor(500)
+                         .keys("jjkkwbx$0").end().keys("G"))
+    yield "many_breaks", (KeysSeed([(b"\n", 40), (b"x\n", 20)], cuts=[16, 17, 32, 33, 50],
+                                   modes=[0, 0, 0, 0, 0, 0])
+                          .end().gap(0).line(17).line(33).cursor(41).keys("jkhlx").delete(3, 0))
+    yield "words", (KeysSeed([(b"  foo.bar\t\x80\x01 baz__9 ", 3)], cuts=[5, 30], modes=[0, 1, 2])
+                    .cursor(0).keys("wwwWWbBeEEe^").cursor(40).keys("bB").raw_key(0xff)
+                    .keys("dq3").extreme(0, "l").extreme(7, "x").extreme(3, "%"))
+    yield "empty", (KeysSeed([]).keys("hljk0$wWbBeE^%Gxz").delete(1, 0).gap(1).gap(-1)
+                    .extreme(1, "^").extreme(4, "G"))
+
+
+def framework_seeds():
+    def desc(text):
+        assert len(text) < 8
+        return bytes([2 * len(text)]) + text
+
+    def again(i, padded=False):
+        assert i < 32
+        return bytes([(i << 1) | 1 | (64 if padded else 0)])
+
+    def test(d, passes=True):
+        return bytes([0]) + d + bytes([1 if passes else 0])
+
+    def describe(d, k):
+        return bytes([1]) + d + bytes([k])
+
+    def concat(k):
+        return bytes([2, k])
+
+    def share(i):
+        return bytes([3, i])
+
+    def blank_test(n):
+        return bytes([4, n]) + bytes(range(n)) + bytes([1])
+
+    yield "cursor_operations", (test(desc(b"h")) + test(desc(b"l"), False) + test(desc(b"w"))
+                                + describe(desc(b"cursor"), 3))
+    yield "duplicates", (test(desc(b"a")) + test(desc(b"b")) + test(again(0)) + test(again(1))
+                         + test(again(0)) + describe(desc(b"g"), 4) + test(desc(b"c")) + test(again(4))
+                         + concat(2))
+    yield "blank_and_empty", (blank_test(3) + test(desc(b"x")) + describe(desc(b" \t"), 2)
+                              + concat(0) + describe(desc(b"d"), 0) + blank_test(0) + describe(desc(b"e"), 1))
+    yield "same_name", (test(desc(b"g")) + describe(again(0), 1) + test(again(0, True))
+                        + describe(again(0), 1) + describe(desc(b"x"), 1) + describe(again(3), 1))
+    yield "shared_subtrees", (test(desc(b"a")) + test(desc(b"b"), False) + concat(2) + share(0)
+                              + describe(desc(b"p"), 1) + share(1) + describe(desc(b"q"), 1) + concat(2)
+                              + share(0) + concat(2))
+    yield "odd_bytes", (test(desc(b"\x00\xa0.\xff")) + test(desc(b" a.b ")) + test(again(1, True))
+                        + describe(desc(b"'\n'"), 3))
+
+
+def write(folder, seeds):
+    path = os.path.join(HERE, "corpus", folder)
+    os.makedirs(path, exist_ok=True)
+    for name in os.listdir(path):
+        os.remove(os.path.join(path, name))
+    for name, seed in seeds:
+        data = seed.data if isinstance(seed, KeysSeed) else seed
+        with open(os.path.join(path, name), "wb") as f:
+            f.write(data)
+
+
+write("keys", keys_seeds())
+write("framework", framework_seeds())
