@@ -29,6 +29,7 @@ int32_t startOfNext(TextCursor& t, SameRun same) {
 template <class RunOf>
 int32_t endOfNext(const TextBuffer& buffer, int32_t c, RunOf runOf) {
   TextCursor t(buffer, addChecked(c, 1));
+  if (t.position() < 0) throwSubscript();  // the first byte read lies before the text
   if (!scan::forwardWhile(t, isSpace)) return t.position() - 1;
   if (!scan::forwardWhile(t, runOf(t.get()))) return t.position() - 1;
   return t.position() - 1;
