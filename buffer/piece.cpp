@@ -155,12 +155,17 @@ Piece joinPieces(const Piece& earlier, const Piece& later) {
   text.append(earlier.text.view());
   text.append(later.text.view());
 
-  std::vector<int32_t> positions;
-  positions.reserve(toSize(addChecked(earlier.breaks.count(), later.breaks.count())));
-  for (int32_t i = 0; i < earlier.breaks.count(); ++i) positions.push_back(earlier.breaks[i]);
-  for (int32_t i = 0; i < later.breaks.count(); ++i) {
-    positions.push_back(addChecked(later.breaks[i], shift));
-  }
+  // Both vectors are read straight from their storage: a join runs for every
+  // piece a gap move passes.
+  std::vector<int32_t> positions(toSize(addChecked(earlier.breaks.count(), later.breaks.count())));
+  int32_t* out = positions.data();
+  auto appendShifted = [&out](const LineBreaks& b, int32_t by) {
+    if (b.length_ == 0) return;
+    const int32_t* from = b.storage_->data() + b.offset_;
+    for (int32_t i = 0; i < b.length_; ++i) *out++ = addChecked(subChecked(from[i], b.bias_), by);
+  };
+  appendShifted(earlier.breaks, 0);
+  appendShifted(later.breaks, shift);
   return Piece{Str(std::move(text)), LineBreaks(std::move(positions))};
 }
 

@@ -14,6 +14,8 @@
 
 namespace modal {
 
+struct Piece;
+
 /// An immutable byte string: a slice (offset, length) of shared storage.
 class Str {
  public:
@@ -78,6 +80,8 @@ class LineBreaks {
   bool sharesStorageWith(const LineBreaks& other) const noexcept;
 
   friend bool operator==(const LineBreaks& a, const LineBreaks& b);
+  // Reads the storage directly to combine two vectors.
+  friend Piece joinPieces(const Piece& earlier, const Piece& later);
 
  private:
   std::shared_ptr<const std::vector<int32_t>> storage_;

@@ -44,9 +44,10 @@ struct Walk {
     }
   }
 
-  // Moves right heads across the gap until `reachesTarget` holds for the
-  // head (which then stays) or the right side runs out. Every piece that
-  // crosses is joined with the left head when the rule allows.
+  // Moves right heads across the gap until `reachesTarget(end of head,
+  // line, head)` holds (the head then stays) or the right side runs out.
+  // Every piece that crosses is joined with the left head when the rule
+  // allows.
   template <class ReachesTarget>
   void moveRight(ReachesTarget reachesTarget) {
     while (!right.empty()) {
@@ -54,9 +55,8 @@ struct Walk {
       const int32_t e = addChecked(idx, head.text.length());
       if (reachesTarget(e, line, head)) return;
       const int32_t eLine = addChecked(line, head.breaks.count());
-      Piece p = head;
-      right = right.tail();
-      passRight(std::move(p));
+      passRight(head);
+      right = right.tail();  // head is not used past this point
       idx = e;
       line = eLine;
     }
@@ -64,11 +64,11 @@ struct Walk {
 
   // Puts a piece that crossed to the left side on it, joined with the left
   // head when the rule allows (the left head is the earlier text).
-  void passRight(Piece p) {
+  void passRight(const Piece& p) {
     if (!left.empty() && canJoinPieces(p, left.head())) {
       left = cons(joinPieces(left.head(), p), left.tail());
     } else {
-      left = cons(std::move(p), std::move(left));
+      left = cons(p, std::move(left));
     }
   }
 };
@@ -182,8 +182,8 @@ void checkInvariants(const TextBuffer& buffer) {
     int64_t previous = -1;
     for (int32_t i = 0; i < p.breaks.count(); ++i) {
       const int32_t b = p.breaks[i];
+      if (b < 0 || b >= p.text.length()) throw FailError("a line break lies outside its piece");
       if (b <= previous) throw FailError("a line break vector is not strictly ascending");
-      if (b >= p.text.length()) throw FailError("a line break lies outside its piece");
       previous = b;
     }
   };

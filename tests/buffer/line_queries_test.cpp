@@ -1,0 +1,103 @@
+#include "buffer/line_queries.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/errors.hpp"
+#include "buffer/text_buffer.hpp"
+#include "buffer_test_support.hpp"
+
+namespace modal {
+namespace {
+
+using buffertest::bufferOf;
+using buffertest::columnsOf;
+using buffertest::lined;
+using buffertest::lineStartsOf;
+using buffertest::listOf;
+using buffertest::P;
+using buffertest::plain;
+
+// Positions and the columns / line starts expected there.
+struct QueryCase {
+  const char* label;
+  std::vector<P> pieces;
+  std::vector<int32_t> columns;     // of every position
+  std::vector<int32_t> lineStarts;  // lineStartBefore from every position
+};
+
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.label; }
+
+class LineQueries : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(LineQueries, GiveColumnsFromTheVectorsAndLineStartsFromTheText) {
+  const QueryCase& c = GetParam();
+  const TextBuffer b = bufferOf({}, c.pieces);
+  EXPECT_EQ(columnsOf(b), c.columns);
+  EXPECT_EQ(lineStartsOf(b), c.lineStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineQueries,
+    ::testing::Values(
+        // h e l l o \n w o r l d: column 2 at 8, 0 on the "\n" and after it.
+        QueryCase{"OnePiece", {lined("hello\nworld")}, {0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4},
+                  {0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6}},
+        QueryCase{"TwoPieces", {lined("hello\n"), lined("world")}, {0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4},
+                  {0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6}},
+        QueryCase{"FinalLf", {lined("ab\nc\n")}, {0, 1, 0, 0, 0}, {0, 0, 3, 3, 5}},
+        QueryCase{"EmptyLines", {lined("\n\n"), lined("\n")}, {0, 0, 0}, {1, 2, 3}},
+        // The walk passes earlier pieces without breaks, empty ones too.
+        QueryCase{"WalksBackToABreak", {lined("ab\ncd"), lined("ef"), lined(""), lined("gh")},
+                  {0, 1, 0, 0, 1, 2, 3, 4, 5}, {0, 0, 3, 3, 3, 3, 3, 3, 3}},
+        // Empty vectors: every column is the position itself, while the line
+        // starts still see the "\n".
+        QueryCase{"Unrecorded", {plain("hello\n"), plain("world")}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                  {0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6}},
+        // A lone CR is a break for the vectors only; a CR LF pair is one break
+        // at the CR, so the byte after the LF has column 1.
+        QueryCase{"LoneCr", {lined("ab\rcd")}, {0, 1, 0, 0, 1}, {0, 0, 0, 0, 0}},
+        QueryCase{"CrLf", {lined("a\r\nb")}, {0, 0, 0, 1}, {0, 0, 3, 3}}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(ColumnOf, FindsTheBreakByBinarySearch) {
+  const LineBreaks breaks{0, 3, 7};
+  struct Case {
+    int32_t rel;
+    int32_t column;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{3, 0}, Case{5, 1}, Case{7, 0},
+                       Case{8, 0}, Case{12, 4}}) {
+    EXPECT_EQ(columnOf(100 + c.rel, {}, breaks, c.rel), c.column) << "rel " << c.rel;
+  }
+  // No break before rel in this piece nor in any earlier one: the position.
+  EXPECT_EQ(columnOf(9, listOf({plain("abcd"), plain("ef")}), LineBreaks{5}, 3), 9);
+  // The earlier pieces are walked nearest first, by their lengths only.
+  EXPECT_EQ(columnOf(9, listOf({P{"abcd", {1}}, P{"ef", {0}}}), LineBreaks{5}, 3), 5);
+}
+
+TEST(LineStartBefore, StartsFromTheLeftHeadWhenIIsMinusOne) {
+  const List<Piece> left = listOf({plain("x"), plain(""), plain("a\nb")});  // nearest first
+  const Piece piece = pieceOf("cd");
+  // The text is "a\nbxcd"; n names the last byte before the piece: "x" at 3.
+  EXPECT_EQ(lineStartBefore(left, 3, piece, -1), 2);
+  EXPECT_EQ(lineStartBefore(listOf({plain("ab\n")}), 2, piece, -1), 3);
+  EXPECT_EQ(lineStartBefore({}, -1, piece, -1), 0);
+  EXPECT_EQ(lineStartBefore({}, -1, Piece{}, -1), 0);
+  // From a "\n" itself: the position after it.
+  EXPECT_EQ(lineStartBefore(left, 4, pieceOf("\nd"), 0), 5);
+}
+
+TEST(LineStartBefore, RaisesSubscriptOutsideThePiece) {
+  const Piece piece = pieceOf("abc");
+  EXPECT_THROW(lineStartBefore({}, 3, piece, 3), SubscriptError);
+  EXPECT_THROW(lineStartBefore({}, 0, piece, -2), SubscriptError);
+  EXPECT_THROW(lineStartBefore({}, 0, Piece{}, 0), SubscriptError);
+  EXPECT_EQ(lineStartBefore({}, 2, piece, 2), 0);
+}
+
+}  // namespace
+}  // namespace modal

@@ -1,0 +1,156 @@
+#include "buffer/piece.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/errors.hpp"
+#include "buffer_test_support.hpp"
+
+namespace modal {
+namespace {
+
+using buffertest::escaped;
+
+struct BreaksCase {
+  const char* label;
+  std::string text;
+  std::vector<int32_t> breaks;
+};
+
+class ComputeLineBreaks : public ::testing::TestWithParam<BreaksCase> {};
+
+TEST_P(ComputeLineBreaks, RecordsLfLoneCrAndCrLfOnce) {
+  const BreaksCase& c = GetParam();
+  EXPECT_EQ(computeLineBreaks(c.text).toVector(), c.breaks) << escaped(c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ComputeLineBreaks,
+    ::testing::Values(BreaksCase{"Empty", "", {}}, BreaksCase{"NoBreak", "hello world", {}},
+                      BreaksCase{"TwoLf", "hello\nworld\n", {5, 11}},
+                      BreaksCase{"LfAlone", "\n", {0}}, BreaksCase{"CrAlone", "\r", {0}},
+                      BreaksCase{"CrLfAlone", "\r\n", {0}},
+                      BreaksCase{"CrCrLfLf", "\r\r\n\n", {0, 1, 3}},
+                      BreaksCase{"CrLfBetweenLetters", "a\r\nb", {1}},
+                      BreaksCase{"LfCrIsTwo", "\n\r", {0, 1}},
+                      BreaksCase{"LoneCrInside", "a\rb", {1}},
+                      BreaksCase{"CrAtEnd", "ab\r", {2}}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(Str, SlicesShareStorageAndCheckBounds) {
+  const Str s("hello world");
+  const Str pre = s.prefix(5);
+  const Str suf = s.suffix(6);
+  EXPECT_EQ(pre.view(), "hello");
+  EXPECT_EQ(suf.view(), "world");
+  EXPECT_EQ(suf.suffix(1).prefix(3).view(), "orl");
+  EXPECT_TRUE(pre.sharesStorageWith(s));
+  EXPECT_TRUE(suf.suffix(1).prefix(3).sharesStorageWith(s));
+  EXPECT_FALSE(Str("hello world").sharesStorageWith(s));
+  EXPECT_EQ(suf.at(0), 'w');
+  EXPECT_EQ(s.prefix(0).length(), 0);
+  EXPECT_EQ(s.suffix(11).length(), 0);
+
+  EXPECT_THROW(s.at(11), SubscriptError);
+  EXPECT_THROW(s.at(-1), SubscriptError);
+  EXPECT_THROW(suf.at(5), SubscriptError);  // inside the storage, outside the slice
+  EXPECT_THROW(s.prefix(12), SubscriptError);
+  EXPECT_THROW(s.prefix(-1), SubscriptError);
+  EXPECT_THROW(s.suffix(12), SubscriptError);
+  EXPECT_THROW(s.suffix(-1), SubscriptError);
+  EXPECT_THROW(Str().at(0), SubscriptError);
+}
+
+TEST(LineBreaks, CutsShareStorageAndShiftSuffixes) {
+  const LineBreaks b{0, 3, 7, 12};
+  EXPECT_EQ(b.prefixBefore(7).toVector(), (std::vector<int32_t>{0, 3}));
+  EXPECT_EQ(b.prefixBefore(8).toVector(), (std::vector<int32_t>{0, 3, 7}));
+  EXPECT_EQ(b.prefixBefore(0).toVector(), std::vector<int32_t>{});
+  // A break exactly at the cut survives in the suffix, at 0.
+  EXPECT_EQ(b.suffixFrom(7).toVector(), (std::vector<int32_t>{0, 5}));
+  EXPECT_EQ(b.suffixFrom(4).suffixFrom(3).toVector(), (std::vector<int32_t>{0, 5}));
+  EXPECT_EQ(b.suffixFrom(2).prefixBefore(6).toVector(), (std::vector<int32_t>{1, 5}));
+  EXPECT_EQ(b.suffixFrom(13).count(), 0);
+  EXPECT_TRUE(b.suffixFrom(4).prefixBefore(6).sharesStorageWith(b));
+  EXPECT_TRUE(b.prefixBefore(4).sharesStorageWith(b));
+
+  EXPECT_EQ(b.indexOfLastAtMost(-1), -1);
+  EXPECT_EQ(b.indexOfLastAtMost(0), 0);
+  EXPECT_EQ(b.indexOfLastAtMost(6), 1);
+  EXPECT_EQ(b.indexOfLastAtMost(100), 3);
+  EXPECT_EQ(b.last(), 12);
+  EXPECT_EQ(b.suffixFrom(4).last(), 8);
+
+  EXPECT_THROW(b[4], SubscriptError);
+  EXPECT_THROW(b[-1], SubscriptError);
+  EXPECT_THROW(b.suffixFrom(1)[3], SubscriptError);
+  EXPECT_THROW(LineBreaks().last(), SubscriptError);
+  EXPECT_EQ(b.suffixFrom(4), (LineBreaks{3, 8}));
+  EXPECT_FALSE(b.suffixFrom(4) == (LineBreaks{3, 9}));
+}
+
+struct JoinCase {
+  const char* label;
+  int32_t lengthA;
+  int32_t breaksA;
+  int32_t lengthB;
+  int32_t breaksB;
+  bool joins;
+};
+
+// A piece of `length` bytes whose first `breaks` bytes are "\n".
+Piece pieceWith(int32_t length, int32_t breaks) {
+  std::string text(static_cast<std::size_t>(length), 'a');
+  for (int32_t i = 0; i < breaks; ++i) text[static_cast<std::size_t>(i)] = '\n';
+  return pieceOf(text);
+}
+
+class CanJoinPieces : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(CanJoinPieces, AllowsAtMost1024BytesAnd32Breaks) {
+  const JoinCase& c = GetParam();
+  const Piece a = pieceWith(c.lengthA, c.breaksA);
+  const Piece b = pieceWith(c.lengthB, c.breaksB);
+  EXPECT_EQ(canJoinPieces(a, b), c.joins);
+  EXPECT_EQ(canJoinPieces(b, a), c.joins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CanJoinPieces,
+                         ::testing::Values(JoinCase{"Bytes1024", 1000, 0, 24, 0, true},
+                                           JoinCase{"Bytes1025", 1000, 0, 25, 0, false},
+                                           JoinCase{"Breaks32", 20, 16, 20, 16, true},
+                                           JoinCase{"Breaks33", 20, 16, 20, 17, false},
+                                           JoinCase{"BothAtTheBound", 1000, 20, 24, 12, true},
+                                           JoinCase{"Empty", 0, 0, 0, 0, true},
+                                           JoinCase{"EmptyWithFull", 0, 0, 1024, 32, true}),
+                         [](const auto& info) { return info.param.label; });
+
+TEST(JoinPieces, ConcatenatesTextsAndShiftsTheLaterBreaks) {
+  const Piece joined = joinPieces(pieceOf("hello\n"), pieceOf("hello\nworld\n"));
+  EXPECT_EQ(joined.text.view(), "hello\nhello\nworld\n");
+  EXPECT_EQ(joined.breaks.toVector(), (std::vector<int32_t>{5, 11, 17}));
+
+  // The breaks are combined, never recomputed: a CR that ends the earlier
+  // piece and an LF that starts the later one stay two breaks, and vectors
+  // that describe nothing are carried as they are.
+  EXPECT_EQ(joinPieces(pieceOf("a\r"), pieceOf("\nb")).breaks.toVector(),
+            (std::vector<int32_t>{1, 2}));
+  const Piece unrecorded{Str("x\ny"), LineBreaks{}};
+  EXPECT_EQ(joinPieces(unrecorded, Piece{Str("z"), LineBreaks{0}}).breaks.toVector(),
+            std::vector<int32_t>{3});
+
+  // Slices are joined by what they show, not by their storage.
+  const Piece whole = pieceOf("ab\ncd\nef");
+  const Piece tail{whole.text.suffix(4), whole.breaks.suffixFrom(4)};
+  const Piece head{whole.text.prefix(3), whole.breaks.prefixBefore(3)};
+  const Piece again = joinPieces(tail, head);
+  EXPECT_EQ(again.text.view(), "d\nefab\n");
+  EXPECT_EQ(again.breaks.toVector(), (std::vector<int32_t>{1, 6}));
+  EXPECT_FALSE(again.text.sharesStorageWith(whole.text));
+}
+
+}  // namespace
+}  // namespace modal
