@@ -22,9 +22,11 @@ struct Walk {
 
   TextBuffer result() && { return TextBuffer{line, idx, std::move(right), std::move(left)}; }
 
-  // Moves the left head across the gap. The piece that holds the target
-  // (`holdsTarget`) goes in front of the right side as it is; any other
-  // piece is joined with the right head when the rule allows.
+  // Moves left heads across the gap until one holds the target
+  // (`holdsTarget(its start, its start line)`): that piece goes in front of
+  // the right side as it is and the walk stops. Every other piece that
+  // crosses, the first piece of the text included, is joined with the right
+  // head when the rule allows.
   template <class HoldsTarget>
   void moveLeft(HoldsTarget holdsTarget) {
     while (!left.empty()) {
