@@ -4,6 +4,15 @@
 
 namespace modal {
 
+namespace {
+
+// The entries a side keeps, at most, while it walks away from the gap; when
+// it holds more it drops all but the last kKeep.
+constexpr std::size_t kWindow = 32;
+constexpr std::size_t kKeep = 8;
+
+}  // namespace
+
 TextCursor::TextCursor(const TextBuffer& buffer, int32_t position)
     : buffer_(&buffer),
       position_(position),
@@ -55,6 +64,7 @@ int32_t TextCursor::startAt(int32_t j) const {
 }
 
 // Appends the next non-empty right piece to right_; false when there is none.
+// The anchor, when it is on the right side, is on the last entry.
 bool TextCursor::fetchRight() {
   int32_t start = right_.empty() ? buffer_->gapIdx
                                  : addChecked(right_.back().start, right_.back().piece->text.length());
@@ -63,6 +73,12 @@ bool TextCursor::fetchRight() {
     if (!p.text.empty()) {
       right_.push_back({&p, start});
       ++nextRight_;
+      if (!rightKeepAll_ && right_.size() > kWindow) {
+        const std::size_t drop = right_.size() - kKeep;
+        right_.erase(right_.begin(), right_.begin() + static_cast<std::ptrdiff_t>(drop));
+        rightSkipped_ = true;
+        if (hasAnchor_ && j_ >= 0) j_ -= static_cast<int32_t>(drop);
+      }
       return true;
     }
   }
@@ -70,6 +86,7 @@ bool TextCursor::fetchRight() {
 }
 
 // Appends the next non-empty left piece to left_; false when there is none.
+// The anchor, when it is on the left side, is on the last entry.
 bool TextCursor::fetchLeft() {
   int32_t end = left_.empty() ? buffer_->gapIdx : left_.back().start;
   while (!nextLeft_.empty()) {
@@ -78,17 +95,56 @@ bool TextCursor::fetchLeft() {
     const int32_t length = node.head().text.length();
     if (length != 0) {
       left_.push_back({std::move(node), subChecked(end, length)});
+      if (!leftKeepAll_ && left_.size() > kWindow) {
+        const std::size_t drop = left_.size() - kKeep;
+        left_.erase(left_.begin(), left_.begin() + static_cast<std::ptrdiff_t>(drop));
+        leftSkipped_ = true;
+        if (hasAnchor_ && j_ < 0) j_ += static_cast<int32_t>(drop);
+      }
       return true;
     }
   }
   return false;
 }
 
+// Records the right pieces between the gap and right_'s first entry that a
+// walk dropped, and keeps every right entry from now on.
+void TextCursor::refillRight() {
+  std::vector<RightEntry> skipped;
+  int32_t start = buffer_->gapIdx;
+  for (auto it = buffer_->rightPieces.begin(); &*it != right_.front().piece; ++it) {
+    if (!it->text.empty()) skipped.push_back({&*it, start});
+    start = addChecked(start, it->text.length());
+  }
+  right_.insert(right_.begin(), skipped.begin(), skipped.end());
+  if (hasAnchor_ && j_ >= 0) j_ += static_cast<int32_t>(skipped.size());
+  rightSkipped_ = false;
+  rightKeepAll_ = true;
+}
+
+// Records the left pieces between the gap and left_'s first entry that a
+// walk dropped, and keeps every left entry from now on.
+void TextCursor::refillLeft() {
+  std::vector<LeftEntry> skipped;
+  int32_t end = buffer_->gapIdx;
+  for (List<Piece> node = buffer_->leftPieces; !node.sameNodes(left_.front().node); node = node.tail()) {
+    const int32_t length = node.head().text.length();
+    end = subChecked(end, length);
+    if (length != 0) skipped.push_back({node, end});
+  }
+  left_.insert(left_.begin(), skipped.begin(), skipped.end());
+  if (hasAnchor_ && j_ < 0) j_ -= static_cast<int32_t>(skipped.size());
+  leftSkipped_ = false;
+  leftKeepAll_ = true;
+}
+
 // Moves the anchor to the first byte of the next piece; false at the end.
 bool TextCursor::stepForwardPiece() {
+  if (j_ == -1 && leftSkipped_) refillLeft();  // the piece after left_[0] is not recorded
   if (j_ < -1) {
     ++j_;
   } else if (j_ == -1) {
+    if (rightSkipped_) refillRight();
     if (right_.empty() && !fetchRight()) return false;
     j_ = 0;
   } else {
@@ -101,9 +157,11 @@ bool TextCursor::stepForwardPiece() {
 
 // Moves the anchor to the last byte of the previous piece; false at the start.
 bool TextCursor::stepBackwardPiece() {
+  if (j_ == 0 && rightSkipped_) refillRight();  // the piece before right_[0] is not recorded
   if (j_ > 0) {
     --j_;
   } else {
+    if (j_ == 0 && leftSkipped_) refillLeft();
     const std::size_t k = static_cast<std::size_t>(-j_);  // left_ index of the piece before
     if (k == left_.size() && !fetchLeft()) return false;
     --j_;
@@ -236,11 +294,16 @@ int32_t TextCursor::offset() const {
 List<Piece> TextCursor::piecesBefore() const {
   if (!valid()) throwSubscript();
   if (j_ < 0) return left_[static_cast<std::size_t>(-j_ - 1)].node.tail();
-  // On the right side: the right pieces passed before this one (empty ones
-  // hold no byte and no break, so leaving them out changes no answer), nearest
-  // first, in front of the whole left side.
+  // On the right side: the right pieces before this one (empty ones hold no
+  // byte and no break, so leaving them out changes no answer), nearest
+  // first, in front of the whole left side. They are read from the buffer,
+  // since the walk may not have kept them.
   List<Piece> out = buffer_->leftPieces;
-  for (int32_t i = 0; i < j_; ++i) out = cons(*right_[static_cast<std::size_t>(i)].piece, std::move(out));
+  const Piece* const current = right_[static_cast<std::size_t>(j_)].piece;
+  for (const Piece& p : buffer_->rightPieces) {
+    if (&p == current) break;
+    if (!p.text.empty()) out = cons(p, std::move(out));
+  }
   return out;
 }
 

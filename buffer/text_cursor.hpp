@@ -69,6 +69,8 @@ class TextCursor {
   int32_t startAt(int32_t j) const;
   bool fetchRight();
   bool fetchLeft();
+  void refillRight();
+  void refillLeft();
   bool stepForwardPiece();
   bool stepBackwardPiece();
 
@@ -76,9 +78,19 @@ class TextCursor {
   int32_t position_;
   // Pieces visited on each side of the gap, nearest to the gap first; the
   // iterators name the next piece to visit. Entries stay valid because the
-  // buffer's nodes never change.
+  // buffer's nodes never change. A walk away from the gap keeps only the
+  // last pieces it passed, so that a long scan needs neither memory nor
+  // copies in proportion to its length: the *Skipped_ flags say that pieces
+  // between the gap and the first entry are not recorded. Stepping back
+  // over that first entry records them all from the gap (refill*), once:
+  // after that the side keeps every entry (*KeepAll_), so that no walk pays
+  // for a refill twice.
   std::vector<RightEntry> right_;
   std::vector<LeftEntry> left_;
+  bool rightSkipped_ = false;
+  bool leftSkipped_ = false;
+  bool rightKeepAll_ = false;
+  bool leftKeepAll_ = false;
   List<Piece>::iterator nextRight_;
   List<Piece> nextLeft_;
   // The anchor is the byte of the text nearest to position_ (the byte at
