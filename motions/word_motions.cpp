@@ -1,5 +1,8 @@
 #include "motions/word_motions.hpp"
 
+#include <array>
+#include <cstddef>
+
 #include "base/checked.hpp"
 #include "buffer/text_cursor.hpp"
 #include "motions/char_class.hpp"
@@ -9,7 +12,21 @@ namespace modal {
 
 namespace {
 
-bool isSpace(unsigned char ch) { return classOf(ch) == CharClass::Space; }
+// classOf as a table: the scans below test every byte they pass, and a
+// lookup costs the same for every byte where the comparisons of classOf
+// branch differently for letters, digits and "_" and so mispredict on
+// ordinary words.
+constexpr std::array<CharClass, 256> kClassOf = [] {
+  std::array<CharClass, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) table[c] = classOf(static_cast<unsigned char>(c));
+  return table;
+}();
+
+CharClass classAt(unsigned char ch) { return kClassOf[ch]; }
+
+bool isSpace(unsigned char ch) { return classAt(ch) == CharClass::Space; }
+
+bool isNonBlankAt(unsigned char ch) { return classAt(ch) != CharClass::Space; }
 
 // Passes the run of bytes of class `same` under t, then the white space
 // after it; the result is the first byte after both, n - 1 when the text
@@ -48,12 +65,12 @@ int32_t startOfPrevious(const TextBuffer& buffer, int32_t c, RunOf runOf) {
 
 // Runs of one CharClass (Word or Punct).
 auto classRun(unsigned char first) {
-  const CharClass k = classOf(first);
-  return [k](unsigned char ch) { return classOf(ch) == k; };
+  const CharClass k = classAt(first);
+  return [k](unsigned char ch) { return classAt(ch) == k; };
 }
 
 // Runs of non-blank bytes.
-auto nonBlankRun(unsigned char) { return isNonBlank; }
+auto nonBlankRun(unsigned char) { return isNonBlankAt; }
 
 }  // namespace
 
@@ -64,7 +81,7 @@ int32_t nextWordStart(const TextBuffer& buffer, int32_t c) {
 
 int32_t nextBigWordStart(const TextBuffer& buffer, int32_t c) {
   TextCursor t(buffer, c);
-  return startOfNext(t, isNonBlank);
+  return startOfNext(t, isNonBlankAt);
 }
 
 int32_t wordEnd(const TextBuffer& buffer, int32_t c) { return endOfNext(buffer, c, classRun); }
