@@ -88,11 +88,12 @@ TEST(TextCursor, PiecesBeforeAreThePiecesInFrontOfTheCurrentOne) {
 }
 
 // Random texts, random cuts, random gaps: every walk, jump and chunk read
-// agrees with the contiguous string.
-TEST(TextCursor, AgreesWithAContiguousStringUnderRandomWalks) {
-  std::mt19937 rng(20261222);
-  for (int round = 0; round < 300; ++round) {
-    const int n = static_cast<int>(rng() % 40);
+// agrees with the contiguous string. The long rounds use hundreds of tiny
+// pieces and long jumps, so that walks run far from the gap and back.
+void randomWalks(uint32_t seed, int rounds, int maxLength, int steps, int maxJump) {
+  std::mt19937 rng(seed);
+  for (int round = 0; round < rounds; ++round) {
+    const int n = static_cast<int>(rng() % static_cast<unsigned>(maxLength));
     std::string text;
     for (int i = 0; i < n; ++i) text += static_cast<char>('a' + rng() % 26);
     std::vector<int> cuts;
@@ -105,7 +106,7 @@ TEST(TextCursor, AgreesWithAContiguousStringUnderRandomWalks) {
     const TextBuffer b = moveGapToIdx(cutInto(text, cuts), gap);
     int32_t pos = static_cast<int32_t>(rng() % static_cast<unsigned>(n + 5)) - 2;
     TextCursor t(b, pos);
-    for (int step = 0; step < 60; ++step) {
+    for (int step = 0; step < steps; ++step) {
       SCOPED_TRACE("round " + std::to_string(round) + " text " + text + " gap " +
                    std::to_string(gap) + " pos " + std::to_string(pos));
       const bool inside = pos >= 0 && pos < n;
@@ -121,7 +122,7 @@ TEST(TextCursor, AgreesWithAContiguousStringUnderRandomWalks) {
         ASSERT_EQ(behind, std::string_view(text).substr(at - behind.size(), behind.size()));
         ASSERT_EQ(static_cast<int32_t>(behind.size()), t.offset());
       }
-      const int32_t k = static_cast<int32_t>(rng() % 9);
+      const int32_t k = static_cast<int32_t>(rng() % static_cast<unsigned>(maxJump + 1));
       switch (rng() % 4) {
         case 0: t.next(); pos += 1; break;
         case 1: t.prev(); pos -= 1; break;
@@ -130,6 +131,12 @@ TEST(TextCursor, AgreesWithAContiguousStringUnderRandomWalks) {
       }
     }
   }
+}
+
+TEST(TextCursor, AgreesWithAContiguousStringUnderRandomWalks) { randomWalks(20261222, 300, 40, 60, 8); }
+
+TEST(TextCursor, AgreesWithAContiguousStringOnLongWalksOverTinyPieces) {
+  randomWalks(977, 60, 600, 400, 300);
 }
 
 TEST(TextCursor, CharAtRaisesOutsideTheText) {
