@@ -12,14 +12,48 @@
 
 namespace modal::scan {
 
+namespace detail {
+
+// True when keep holds for each of the 8 bytes at p. Every byte is tested,
+// without a branch between them, so that a run of kept bytes costs one
+// branch per 8 bytes instead of one per byte.
+template <class Keep>
+bool keepsEight(const unsigned char* p, Keep& keep) {
+  return keep(p[0]) & keep(p[1]) & keep(p[2]) & keep(p[3]) & keep(p[4]) & keep(p[5]) &
+         keep(p[6]) & keep(p[7]);
+}
+
+// The number of bytes at the start of v for which keep holds.
+template <class Keep>
+std::size_t keptPrefix(std::string_view v, Keep& keep) {
+  const auto* const first = reinterpret_cast<const unsigned char*>(v.data());
+  const unsigned char* p = first;
+  const unsigned char* const end = first + v.size();
+  while (end - p >= 8 && keepsEight(p, keep)) p += 8;
+  while (p != end && keep(*p)) ++p;
+  return static_cast<std::size_t>(p - first);
+}
+
+// The number of bytes at the end of v for which keep holds.
+template <class Keep>
+std::size_t keptSuffix(std::string_view v, Keep& keep) {
+  const auto* const first = reinterpret_cast<const unsigned char*>(v.data());
+  const unsigned char* const end = first + v.size();
+  const unsigned char* p = end;
+  while (p - first >= 8 && keepsEight(p - 8, keep)) p -= 8;
+  while (p != first && keep(p[-1])) --p;
+  return static_cast<std::size_t>(end - p);
+}
+
+}  // namespace detail
+
 /// Advances `t` while `keep(byte)` holds. True when it stopped on a byte that
 /// fails `keep` (t is there); false when the text ended first (t is at n).
 template <class Keep>
 bool forwardWhile(TextCursor& t, Keep keep) {
   while (t.valid()) {
     const std::string_view v = t.ahead();
-    std::size_t i = 0;
-    while (i < v.size() && keep(static_cast<unsigned char>(v[i]))) ++i;
+    const std::size_t i = detail::keptPrefix(v, keep);
     t.advance(lengthOf(i));
     if (i < v.size()) return true;
   }
@@ -33,8 +67,7 @@ bool backwardWhile(TextCursor& t, Keep keep) {
   while (t.valid()) {
     if (!keep(t.get())) return true;
     const std::string_view before = t.behind();
-    std::size_t i = before.size();
-    while (i > 0 && keep(static_cast<unsigned char>(before[i - 1]))) --i;
+    const std::size_t i = before.size() - detail::keptSuffix(before, keep);
     if (i > 0) {
       t.retreat(lengthOf(before.size() - i + 1));
       return true;
