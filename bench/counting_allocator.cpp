@@ -8,14 +8,19 @@
 
 namespace {
 
+std::atomic<bool> gCounting{false};
 std::atomic<int64_t> gLiveBytes{0};
-std::atomic<int64_t> gLiveBlocks{0};
+
+void count(void* p, int64_t sign) {
+  if (gCounting.load(std::memory_order_relaxed)) {
+    gLiveBytes.fetch_add(sign * static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  }
+}
 
 void* allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  gLiveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+  count(p, 1);
   return p;
 }
 
@@ -25,15 +30,13 @@ void* allocateAligned(std::size_t size, std::align_val_t align) {
   if (posix_memalign(&p, a < sizeof(void*) ? sizeof(void*) : a, size == 0 ? 1 : size) != 0) {
     throw std::bad_alloc();
   }
-  gLiveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+  count(p, 1);
   return p;
 }
 
 void release(void* p) noexcept {
   if (p == nullptr) return;
-  gLiveBytes.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  count(p, -1);
   std::free(p);
 }
 
@@ -41,9 +44,14 @@ void release(void* p) noexcept {
 
 namespace modal::bench {
 
-int64_t liveBytes() { return gLiveBytes.load(std::memory_order_relaxed); }
+CountingWindow::CountingWindow() {
+  gLiveBytes.store(0, std::memory_order_relaxed);
+  gCounting.store(true, std::memory_order_relaxed);
+}
 
-int64_t liveBlocks() { return gLiveBlocks.load(std::memory_order_relaxed); }
+CountingWindow::~CountingWindow() { gCounting.store(false, std::memory_order_relaxed); }
+
+int64_t CountingWindow::liveBytes() const { return gLiveBytes.load(std::memory_order_relaxed); }
 
 }  // namespace modal::bench
 

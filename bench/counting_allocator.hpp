@@ -1,18 +1,26 @@
-// A count of the bytes that operator new has handed out and not yet taken
-// back, kept by the replacement of the global operator new and delete in
-// this executable.
+// Counts the bytes that operator new hands out and operator delete takes
+// back while a CountingWindow is open; the global operator new and delete
+// of this executable are replaced for that. Outside a window they cost what
+// malloc and free cost, so the timed benchmarks are not slowed down.
 #pragma once
 
 #include <cstdint>
 
 namespace modal::bench {
 
-/// The bytes currently allocated through operator new, counted as the
-/// allocator's usable size of each block (what the block really occupies,
-/// less the allocator's own header).
-int64_t liveBytes();
+/// While it lives, every block allocated or freed through operator new and
+/// delete is counted at the allocator's usable size of the block (what the
+/// block really occupies, less the allocator's own header). Not nested.
+class CountingWindow {
+ public:
+  CountingWindow();
+  ~CountingWindow();
+  CountingWindow(const CountingWindow&) = delete;
+  CountingWindow& operator=(const CountingWindow&) = delete;
 
-/// The number of blocks currently allocated through operator new.
-int64_t liveBlocks();
+  /// Bytes allocated minus bytes freed since the window opened: how much
+  /// more memory the blocks of operator new now occupy.
+  int64_t liveBytes() const;
+};
 
 }  // namespace modal::bench

@@ -38,14 +38,17 @@ void keepStates(benchmark::State& st, unsigned char key) {
   const EditorState first = handleKey('z', newEditorState(fromString(middleParagraphText()), cursor));
   const int32_t n = textLength(first.buffer);
   for (auto _ : st) {
-    const int64_t bytesBefore = liveBytes();
     std::vector<EditorState> states;
-    states.reserve(kStates + 1);
-    states.push_back(first);
-    for (int32_t i = 0; i < kStates; ++i) states.push_back(handleKey(key, states.back()));
-    const double perState = static_cast<double>(liveBytes() - bytesBefore) / kStates;
-    reportGoal(st, "bytes per state: a kept by all states / b states", perState, 256,
-               Bound::AtMost, static_cast<double>(liveBytes() - bytesBefore), kStates);
+    int64_t kept = 0;
+    {
+      const CountingWindow window;
+      states.reserve(kStates + 1);
+      states.push_back(first);
+      for (int32_t i = 0; i < kStates; ++i) states.push_back(handleKey(key, states.back()));
+      kept = window.liveBytes();
+    }
+    reportGoal(st, "bytes per state: a kept by all states / b states", static_cast<double>(kept) / kStates,
+               256, Bound::AtMost, static_cast<double>(kept), kStates);
     const EditorState& last = states.back();
     // Each "x" deletes one byte and keeps the cursor; each "l" moves it by one.
     const bool right = key == 'x' ? textLength(last.buffer) == n - kStates && last.cursorIdx == cursor

@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -48,6 +50,14 @@ const std::string& oneLongWord() {
 }
 
 bool isClass(unsigned char ch, CharClass k) { return classOf(ch) == k; }
+
+// The same class test as a table lookup, for the rows that compare the keys
+// with the fastest plain loop rather than with the plain class test.
+constexpr std::array<CharClass, 256> kClassTable = [] {
+  std::array<CharClass, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) table[c] = classOf(static_cast<unsigned char>(c));
+  return table;
+}();
 
 // Runs the key scan and the plain scan in alternation. `key` returns the
 // cursor it reached, which must be `expected`; `plain` returns its stop.
@@ -169,6 +179,41 @@ void registerScanGoals() {
             return static_cast<int64_t>(i);
           },
           -1, 0.7, "GB/s: a of b / b of a class loop");
+    });
+
+    // Not goals: "e" and "b" against plain loops that look the class up in
+    // a table, as the word motions do.
+    registerScan("info/scan/e-word-vs-table" + suffix, [layout](benchmark::State& st) {
+      const std::string& text = oneLongWord();
+      const int32_t n = static_cast<int32_t>(text.size());
+      const EditorState start = newEditorState(layOut(text, layout), 0);
+      scanGoal(
+          st, [&] { return handleKey('e', start).cursorIdx; }, n - 2,
+          [&] {
+            std::size_t i = 1;
+            while (i < text.size() && kClassTable[static_cast<unsigned char>(text[i])] == CharClass::Word) ++i;
+            benchmark::DoNotOptimize(i);
+            return static_cast<int64_t>(i);
+          },
+          n - 1, 0.7, "GB/s: a of e / b of a table loop");
+    });
+
+    registerScan("info/scan/b-word-vs-table" + suffix, [layout](benchmark::State& st) {
+      const std::string& text = oneLongWord();
+      const int32_t n = static_cast<int32_t>(text.size());
+      const EditorState start = handleKey('z', newEditorState(layOut(text, layout), n - 2));
+      scanGoal(
+          st, [&] { return handleKey('b', start).cursorIdx; }, 0,
+          [&] {
+            std::ptrdiff_t i = static_cast<std::ptrdiff_t>(text.size()) - 3;
+            while (i >= 0 &&
+                   kClassTable[static_cast<unsigned char>(text[static_cast<std::size_t>(i)])] == CharClass::Word) {
+              --i;
+            }
+            benchmark::DoNotOptimize(i);
+            return static_cast<int64_t>(i);
+          },
+          -1, 0.7, "GB/s: a of b / b of a table loop");
     });
   }
 }
