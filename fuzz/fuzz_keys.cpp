@@ -9,11 +9,29 @@
 //   chunks: one byte c (c % 6 chunks), then per chunk a repeat byte r
 //           (0 counts as 1), a length byte l (l % 32) and l text bytes;
 //           the text is each chunk repeated, at most kMaxText bytes;
-//   cuts:   one byte k (k % 24 cuts), then k 16-bit offsets (mod n + 1);
-//   pieces: per piece one byte: low two bits choose its vector (computed
-//           from the piece, none, a slice of the whole text's vector, or a
-//           scattered subset seeded by the upper bits);
-//   steps:  until the input ends, an op byte and its operands (see run()).
+//   cuts:   one byte k; below 128, k % 24 cuts follow as 16-bit offsets
+//           (mod n + 1); from 128 on, the text is cut every (k & 63) + 1
+//           bytes, with an empty piece at every cut when k & 64;
+//   pieces: vector bytes: with offsets, one per piece; with regular cuts, a
+//           byte p and then p % 4 + 1 bytes used in turn. The low two bits
+//           of a vector byte choose the piece's vector (computed from the
+//           piece, none, a slice of the whole text's vector, or a scattered
+//           subset seeded by the upper bits);
+//   steps:  until the input ends (at most kMaxSteps), an op byte, op % 16:
+//           0 moveGapToIdx(u16 % (n + 5) - 2);
+//           1 moveGapToLine(byte % (lines + 4) - 1);
+//           2 moveGapToEnd;
+//           3 start = u16 % (n + 2), count = u16 % (n + 4) - 1, then
+//             moveGapToIdx(start) and deleteRange(count, start);
+//           4 the cursor becomes u16 % (n + 1);
+//           5 a key from a cursor outside the text: a byte picks the cursor
+//             (INT32_MIN, INT32_MIN + 1, -2, -1, n + 1, n + 2, INT32_MAX - 1
+//             or INT32_MAX), a byte picks the key from kKeys;
+//           6 .. 14 a key at the cursor: a byte below 224 picks it from
+//             kKeys, any other byte says the next byte is the key;
+//           15 a TextCursor at u16 % (n + 5) - 2, then byte % 64 moves, each
+//             a byte: low two bits next, prev, advance or retreat, and for
+//             the last two a distance of byte >> 2.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,12 +39,14 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/errors.hpp"
 #include "buffer/delete_range.hpp"
 #include "buffer/piece.hpp"
 #include "buffer/text_buffer.hpp"
+#include "buffer/text_cursor.hpp"
 #include "byte_reader.hpp"
 #include "key_model.hpp"
 #include "normal/editor_state.hpp"
@@ -108,6 +128,7 @@ class Program {
           case 3: deletion(); break;
           case 4: jump(); break;
           case 5: extremeKey(); break;
+          case 15: walk(); break;
           default: key(); break;
         }
       }
@@ -142,8 +163,18 @@ class Program {
     }
     const auto length = static_cast<int32_t>(text.size());
     std::vector<int32_t> cuts = {0, length};
-    const int k = in_.below(24);
-    for (int i = 0; i < k; ++i) cuts.push_back(in_.u16() % (length + 1));
+    const int k = in_.byte();
+    std::vector<int> modes;  // cycled over the pieces; empty: one byte per piece
+    if (k < 128) {
+      for (int i = k % 24; i > 0; --i) cuts.push_back(in_.u16() % (length + 1));
+    } else {
+      const int32_t step = (k & 63) + 1;
+      for (int32_t at = step; at < length; at += step) {
+        cuts.push_back(at);
+        if ((k & 64) != 0) cuts.push_back(at);
+      }
+      for (int i = in_.below(4) + 1; i > 0; --i) modes.push_back(in_.byte());
+    }
     std::sort(cuts.begin(), cuts.end());
 
     const Str whole(text);
@@ -158,7 +189,7 @@ class Program {
       const int32_t to = cuts[i + 1];
       const Str slice = whole.suffix(from).prefix(to - from);
       const std::string own(slice.view());
-      const int mode = in_.byte();
+      const int mode = modes.empty() ? in_.byte() : modes[i % modes.size()];
       LineBreaks breaks;
       std::vector<int32_t> local;
       switch (mode & 3) {
@@ -334,6 +365,51 @@ class Program {
          got.buffer.gapIdx != before.buffer.gapIdx)) {
       fail(what + ": a no-op key changed the buffer");
     }
+  }
+
+  // A TextCursor stepping around: after every move it reads what the
+  // model holds at its position, and its piece, offset and the pieces before
+  // it agree with that position.
+  void walk() {
+    int32_t pos = position();
+    std::string what = "TextCursor at " + std::to_string(pos);
+    TextCursor t(buffer_, pos);
+    const int moves = in_.below(64);
+    for (int i = 0; i <= moves; ++i) {
+      if (i > 0) {
+        const uint8_t m = in_.byte();
+        const int32_t k = m >> 2;
+        switch (m & 3) {
+          case 0: t.next(); ++pos; what += " next"; break;
+          case 1: t.prev(); --pos; what += " prev"; break;
+          case 2: t.advance(k); pos += k; what += " advance " + std::to_string(k); break;
+          default: t.retreat(k); pos -= k; what += " retreat " + std::to_string(k); break;
+        }
+      }
+      if (t.position() != pos) fail(what + ": position " + std::to_string(t.position()));
+      const bool inside = pos >= 0 && pos < n();
+      if (t.valid() != inside) fail(what + ": valid() is " + (t.valid() ? "true" : "false"));
+      if (!inside) {
+        if (!t.ahead().empty() || !t.behind().empty()) fail(what + ": bytes outside the text");
+        continue;
+      }
+      const auto at = static_cast<std::size_t>(pos);
+      if (t.get() != static_cast<unsigned char>(model_.text[at])) fail(what + ": get()");
+      const std::string_view ahead = t.ahead();
+      const std::string_view behind = t.behind();
+      if (ahead.empty() || model_.text.compare(at, ahead.size(), ahead) != 0) fail(what + ": ahead()");
+      if (behind.size() > at || model_.text.compare(at - behind.size(), behind.size(), behind) != 0) {
+        fail(what + ": behind()");
+      }
+      if (t.offset() != static_cast<int32_t>(behind.size()) ||
+          t.piece().text.view().substr(static_cast<std::size_t>(t.offset())) != ahead) {
+        fail(what + ": piece() and offset() do not match ahead() and behind()");
+      }
+      int64_t before = 0;
+      for (const Piece& p : t.piecesBefore()) before += p.text.length();
+      if (before != pos - t.offset()) fail(what + ": piecesBefore() hold " + std::to_string(before) + " bytes");
+    }
+    log_.push_back(what);
   }
 
   // A cursor far outside the text: an error of the project's own family or

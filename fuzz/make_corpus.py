@@ -19,18 +19,24 @@ def u16(v):
 class KeysSeed:
     """A text, its cuts and vectors, then steps, for fuzz-keys."""
 
-    def __init__(self, chunks, cuts=(), modes=None):
+    def __init__(self, chunks, cuts=(), modes=None, every=None, empties=False):
+        """Cut at the offsets `cuts`, with one vector mode per piece, or
+        every `every` bytes (1 .. 64), with `modes` used in turn."""
         self.n = sum(len(c) * max(r, 1) for c, r in chunks)
-        self.lines = None
         out = bytes([len(chunks)])
         for chunk, repeat in chunks:
             assert len(chunk) < 32 and 0 < repeat < 256
             out += bytes([repeat, len(chunk)]) + chunk
-        out += bytes([len(cuts)]) + b"".join(u16(c) for c in cuts)
-        pieces = len(cuts) + 1
-        modes = modes if modes is not None else [0] * pieces
-        assert len(modes) == pieces
-        out += bytes(modes)
+        if every is None:
+            assert len(cuts) < 24
+            out += bytes([len(cuts)]) + b"".join(u16(c) for c in cuts)
+            pieces = len(cuts) + 1
+            modes = modes if modes is not None else [0] * pieces
+            assert len(modes) == pieces
+            out += bytes(modes)
+        else:
+            assert 1 <= every <= 64 and modes and len(modes) <= 4
+            out += bytes([128 | (64 if empties else 0) | (every - 1), len(modes) - 1]) + bytes(modes)
         self.data = out
 
     # Operands are written so that the target decodes exactly the value given.
@@ -64,6 +70,15 @@ class KeysSeed:
         self.data += bytes([6, 224, b])
         return self
 
+    def walk(self, start, moves):
+        """A TextCursor at `start`, then moves: ("n",), ("p",), ("a", k), ("r", k)."""
+        self.data += bytes([15]) + u16(start + 2) + bytes([len(moves)])
+        for m in moves:
+            k = m[1] if len(m) > 1 else 0
+            assert k < 64
+            self.data += bytes([(k << 2) | "npar".index(m[0])])
+        return self
+
     def extreme(self, choice, key):
         self.data += bytes([5, choice, KEYS.index(key)])
         return self
@@ -95,8 +110,25 @@ def keys_seeds():
     yield "words", (KeysSeed([(b"  foo.bar\t\x80\x01 baz__9 ", 3)], cuts=[5, 30], modes=[0, 1, 2])
                     .cursor(0).keys("wwwWWbBeEEe^").cursor(40).keys("bB").raw_key(0xff)
                     .keys("dq3").extreme(0, "l").extreme(7, "x").extreme(3, "%"))
+    yield "many_small_pieces", (KeysSeed([(b"abc def\n", 60), (b"longword" * 3, 4)], every=3, empties=True,
+                                         modes=[0, 2, 1])
+                                .cursor(490).keys("wwbb0^kkjj$%").gap(250).cursor(100).keys("kjBWeE")
+                                .end().cursor(300).keys("0^bx").gap(-1).cursor(575).keys("BbkG"))
+    yield "cursor_walks", (KeysSeed([(b"ab\ncd ef", 40)], every=5, empties=True, modes=[0, 1])
+                           .gap(180)
+                           .walk(170, [("a", 20), ("a", 63), ("r", 50), ("n",), ("p",), ("r", 60), ("a", 9)])
+                           .walk(-2, [("n",), ("n",), ("a", 40), ("r", 45), ("a", 3)])
+                           .walk(355, [("a", 10), ("r", 14), ("p",), ("r", 63), ("r", 63), ("a", 63)])
+                           .walk(0, [("a", 63)] * 6 + [("r", 63)] * 6)
+                           .end().walk(359, [("n",), ("r", 63), ("r", 63), ("a", 63), ("p",)]))
+    # Pieces of 17 breaks never join, so the walks pass every one of them.
+    yield "walks_over_unjoinable_pieces", (KeysSeed([(b"a\n", 255), (b"a\n", 255), (b"a\n", 100)],
+                                                    every=34, modes=[0])
+                                           .walk(1200, [("a", 63)] * 5 + [("r", 63)] * 30 + [("a", 63)] * 20)
+                                           .end().walk(1210, [("r", 63)] * 30 + [("a", 63)] * 25)
+                                           .cursor(1150).keys("kkkkbBb0^").gap(-1).cursor(1100).keys("jjwWeE$"))
     yield "empty", (KeysSeed([]).keys("hljk0$wWbBeE^%Gxz").delete(1, 0).gap(1).gap(-1)
-                    .extreme(1, "^").extreme(4, "G"))
+                    .extreme(1, "^").extreme(4, "G").walk(0, [("n",), ("p",), ("r", 3), ("a", 5)]))
 
 
 def framework_seeds():
