@@ -24,9 +24,11 @@ constexpr std::array<CharClass, 256> kClassOf = [] {
 
 CharClass classAt(unsigned char ch) { return kClassOf[ch]; }
 
-bool isSpace(unsigned char ch) { return classAt(ch) == CharClass::Space; }
+// Function objects rather than functions, so that the scans that take them
+// as predicates call them inline instead of through a pointer.
+constexpr auto isSpace = [](unsigned char ch) { return classAt(ch) == CharClass::Space; };
 
-bool isNonBlankAt(unsigned char ch) { return classAt(ch) != CharClass::Space; }
+constexpr auto isNonBlankAt = [](unsigned char ch) { return classAt(ch) != CharClass::Space; };
 
 // Passes the run of bytes of class `same` under t, then the white space
 // after it; the result is the first byte after both, n - 1 when the text
