@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bench/benches.hpp"
@@ -30,11 +31,16 @@ struct KeyText {
   EditorState state;
 };
 
+// The word the keys start on: the same word in every text, so that "w"
+// passes the same bytes whatever the size.
+constexpr std::string_view kWord = "the";
+
 // Builds the state: the document's prefix laid out, the cursor on the first
-// prose word start at or after the middle, and the gap moved there by "z".
+// kWord of a prose paragraph at or after the middle, and the gap moved there
+// by "z".
 std::shared_ptr<const KeyText> makeKeyText(Layout layout, int32_t size) {
   const Document doc = prefixOf(largeDocument(), size);
-  const int32_t cursor = proseWordAt(doc, size / 2);
+  const int32_t cursor = proseWordAt(doc, size / 2, kWord);
   if (cursor < 0) return nullptr;
   const EditorState fresh = newEditorState(layOut(doc.text, layout), cursor);
   return std::make_shared<const KeyText>(KeyText{size, handleKey('z', fresh)});
@@ -69,7 +75,7 @@ void registerKeySeries() {
         benchmark::RegisterBenchmark(name.c_str(), [layout, size, key](benchmark::State& st) {
           const auto text = keyText(layout, size);
           if (text == nullptr) {
-            st.SkipWithError("no prose word after the middle");
+            st.SkipWithError("the word is not in the prose after the middle");
             return;
           }
           for (auto _ : st) {
@@ -91,7 +97,7 @@ void registerFlatKeyGoals() {
         const auto big = keyText(layout, 64 * kMiB);
         const auto small = keyText(layout, 4 * kKiB);
         if (big == nullptr || small == nullptr) {
-          st.SkipWithError("no prose word after the middle");
+          st.SkipWithError("the word is not in the prose after the middle");
           return;
         }
         auto onBig = [&] {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/benches.hpp"
 #include "bench/goals.hpp"
@@ -130,6 +131,44 @@ void registerScanGoals() {
             return lines;
           },
           std::count(text.begin(), text.end(), '\n'), 0.5, "GB/s: a of j / b of memchr");
+    });
+
+    // Not a goal: only the gap moves that the "j" keys above make (each key
+    // first moves the gap to where the key before it left the cursor),
+    // against memchr, to show how much of the keys' time they take.
+    registerScan("info/scan/j-gap-moves-only" + suffix, [layout](benchmark::State& st) {
+      const std::string& text = manyLongLines();
+      const TextBuffer start = layOut(text, layout);
+      std::vector<int32_t> cursors;
+      for (EditorState s = newEditorState(start, 0);;) {
+        const EditorState next = handleKey('j', s);
+        if (next.cursorIdx == s.cursorIdx) break;
+        cursors.push_back(next.cursorIdx);
+        s = next;
+      }
+      cursors.pop_back();  // the last key does not move the gap to its own result
+      const int32_t last = cursors.back();
+      scanGoal(
+          st,
+          [&] {
+            TextBuffer b = start;
+            for (const int32_t c : cursors) b = moveGapToIdx(b, c);
+            return b.gapIdx <= last ? last : -1;
+          },
+          last,
+          [&] {
+            const char* p = text.data();
+            const char* const end = text.data() + text.size();
+            int64_t lines = 0;
+            while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
+                   nullptr) {
+              ++p;
+              ++lines;
+            }
+            benchmark::DoNotOptimize(lines);
+            return lines;
+          },
+          std::count(text.begin(), text.end(), '\n'), 0.5, "GB/s: a of the gap moves of j / b of memchr");
     });
 
     registerScan("goal/scan/w-blanks" + suffix, [layout](benchmark::State& st) {

@@ -251,11 +251,15 @@ Document prefixOf(const Document& doc, int32_t n) {
   return out;
 }
 
-int32_t proseWordAt(const Document& doc, int32_t from) {
+int32_t proseWordAt(const Document& doc, int32_t from, std::string_view word) {
+  std::string blanked(word.size() + 2, ' ');
+  blanked.replace(1, word.size(), word);
   for (const auto& [b, e] : doc.prose) {
-    for (int32_t p = std::max(from, b + 1); p < e; ++p) {
-      const auto ch = static_cast<unsigned char>(doc.text[static_cast<std::size_t>(p)]);
-      if (std::isalpha(ch) && doc.text[static_cast<std::size_t>(p - 1)] == ' ') return p;
+    if (e <= from) continue;
+    const std::size_t start = static_cast<std::size_t>(std::max(from - 1, b));
+    const std::size_t at = doc.text.find(blanked, start);
+    if (at != std::string::npos && at + blanked.size() <= static_cast<std::size_t>(e)) {
+      return lengthOf(at) + 1;
     }
   }
   return -1;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,9 +36,10 @@ const Document& largeDocument();
 /// The first n bytes of `doc`, with the prose ranges cut to fit.
 Document prefixOf(const Document& doc, int32_t n);
 
-/// The position of the first letter at or after `from` that starts a word
-/// after a blank inside a prose paragraph; -1 when there is none.
-int32_t proseWordAt(const Document& doc, int32_t from);
+/// The position of the first occurrence at or after `from`, inside a prose
+/// paragraph, of `word` between two blanks (the position of its first
+/// letter); -1 when there is none.
+int32_t proseWordAt(const Document& doc, int32_t from, std::string_view word);
 
 /// n bytes of prose (words, punctuation, blanks) without any line break.
 std::string proseRun(int32_t n, uint64_t seed = 2);
