@@ -19,8 +19,9 @@ namespace detail {
 // branch per 8 bytes instead of one per byte.
 template <class Keep>
 bool keepsEight(const unsigned char* p, Keep& keep) {
-  return keep(p[0]) & keep(p[1]) & keep(p[2]) & keep(p[3]) & keep(p[4]) & keep(p[5]) &
-         keep(p[6]) & keep(p[7]);
+  unsigned all = 1;
+  for (int i = 0; i < 8; ++i) all &= static_cast<unsigned>(keep(p[i]));
+  return all != 0;
 }
 
 // The number of bytes at the start of v for which keep holds.
