@@ -21,9 +21,10 @@ namespace modal::bench {
 namespace {
 
 constexpr std::array<unsigned char, 5> kKeys = {'h', 'l', 'x', 'z', 'w'};
-constexpr std::array<int32_t, 8> kSizes = {4 * kKiB,   16 * kKiB, 64 * kKiB, 256 * kKiB,
-                                           1 * kMiB,   4 * kMiB,  16 * kMiB, 64 * kMiB};
-constexpr std::array<Layout, 3> kLayouts = {Layout::OnePiece, Layout::KiBPieces, Layout::BytePieces};
+constexpr std::array<int32_t, 8> kSizes = {4 * kKiB, 16 * kKiB, 64 * kKiB, 256 * kKiB,
+                                           1 * kMiB, 4 * kMiB,  16 * kMiB, 64 * kMiB};
+constexpr std::array<Layout, 3> kLayouts = {Layout::OnePiece, Layout::KiBPieces,
+                                            Layout::BytePieces};
 
 // A document of one size and layout with the state the keys start from.
 struct KeyText {
@@ -62,7 +63,9 @@ std::shared_ptr<const KeyText> keyText(Layout layout, int32_t size) {
   return text;
 }
 
-std::string keyName(unsigned char key) { return std::string(1, static_cast<char>(key)); }
+std::string keyName(unsigned char key) {
+  return std::string(1, static_cast<char>(key));
+}
 
 }  // namespace
 
@@ -70,8 +73,8 @@ void registerKeySeries() {
   for (const Layout layout : kLayouts) {
     for (const int32_t size : kSizes) {
       for (const unsigned char key : kKeys) {
-        const std::string name = std::string("key/") + nameOf(layout) + "/" + keyName(key) + "/" +
-                                 std::to_string(size);
+        const std::string name =
+            std::string("key/") + nameOf(layout) + "/" + keyName(key) + "/" + std::to_string(size);
         benchmark::RegisterBenchmark(name.c_str(), [layout, size, key](benchmark::State& st) {
           const auto text = keyText(layout, size);
           if (text == nullptr) {
@@ -93,27 +96,31 @@ void registerFlatKeyGoals() {
   for (const Layout layout : {Layout::OnePiece, Layout::KiBPieces}) {
     for (const unsigned char key : kKeys) {
       const std::string name = std::string("goal/flat/") + nameOf(layout) + "/" + keyName(key);
-      benchmark::RegisterBenchmark(name.c_str(), [layout, key](benchmark::State& st) {
-        const auto big = keyText(layout, 64 * kMiB);
-        const auto small = keyText(layout, 4 * kKiB);
-        if (big == nullptr || small == nullptr) {
-          st.SkipWithError("the word is not in the prose after the middle");
-          return;
-        }
-        auto onBig = [&] {
-          EditorState next = handleKey(key, big->state);
-          benchmark::DoNotOptimize(next.cursorIdx);
-        };
-        auto onSmall = [&] {
-          EditorState next = handleKey(key, small->state);
-          benchmark::DoNotOptimize(next.cursorIdx);
-        };
-        for (auto _ : st) {
-          const Comparison c = compareTimes(onBig, onSmall, 31, 0.01);
-          reportGoal(st, "ns per key: a at 64 MiB / b at 4 KiB", c.ratio, 1.5, Bound::AtMost, c.aNs,
-                     c.bNs);
-        }
-      })->Iterations(1)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(
+          name.c_str(),
+          [layout, key](benchmark::State& st) {
+            const auto big = keyText(layout, 64 * kMiB);
+            const auto small = keyText(layout, 4 * kKiB);
+            if (big == nullptr || small == nullptr) {
+              st.SkipWithError("the word is not in the prose after the middle");
+              return;
+            }
+            auto onBig = [&] {
+              EditorState next = handleKey(key, big->state);
+              benchmark::DoNotOptimize(next.cursorIdx);
+            };
+            auto onSmall = [&] {
+              EditorState next = handleKey(key, small->state);
+              benchmark::DoNotOptimize(next.cursorIdx);
+            };
+            for (auto _ : st) {
+              const Comparison c = compareTimes(onBig, onSmall, 31, 0.01);
+              reportGoal(st, "ns per key: a at 64 MiB / b at 4 KiB", c.ratio, 1.5, Bound::AtMost,
+                         c.aNs, c.bNs);
+            }
+          })
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
     }
   }
 }

@@ -35,7 +35,8 @@ std::string middleParagraphText() {
 
 void keepStates(benchmark::State& st, unsigned char key) {
   const int32_t cursor = kTextSize / 2;
-  const EditorState first = handleKey('z', newEditorState(fromString(middleParagraphText()), cursor));
+  const EditorState first =
+      handleKey('z', newEditorState(fromString(middleParagraphText()), cursor));
   const int32_t n = textLength(first.buffer);
   for (auto _ : st) {
     std::vector<EditorState> states;
@@ -47,12 +48,14 @@ void keepStates(benchmark::State& st, unsigned char key) {
       for (int32_t i = 0; i < kStates; ++i) states.push_back(handleKey(key, states.back()));
       kept = window.liveBytes();
     }
-    reportGoal(st, "bytes per state: a kept by all states / b states", static_cast<double>(kept) / kStates,
-               256, Bound::AtMost, static_cast<double>(kept), kStates);
+    reportGoal(st, "bytes per state: a kept by all states / b states",
+               static_cast<double>(kept) / kStates, 256, Bound::AtMost, static_cast<double>(kept),
+               kStates);
     const EditorState& last = states.back();
     // Each "x" deletes one byte and keeps the cursor; each "l" moves it by one.
-    const bool right = key == 'x' ? textLength(last.buffer) == n - kStates && last.cursorIdx == cursor
-                                  : last.cursorIdx == cursor + kStates && textLength(last.buffer) == n;
+    const bool right = key == 'x'
+                           ? textLength(last.buffer) == n - kStates && last.cursorIdx == cursor
+                           : last.cursorIdx == cursor + kStates && textLength(last.buffer) == n;
     if (!right) st.SkipWithError("the key did not act on every state");
   }
 }

@@ -3,7 +3,6 @@
 // started alternately, many times, with standard output on /dev/null; the
 // times are medians, the resident size the largest seen (through rss-probe).
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -80,7 +79,8 @@ int64_t peakRssKiB(const char* path) {
   long kib = -1;
   int exitStatus = -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(out.c_str(), "%ld %d", &kib, &exitStatus) != 2 || (exitStatus != 0 && exitStatus != 1)) {
+      std::sscanf(out.c_str(), "%ld %d", &kib, &exitStatus) != 2 ||
+      (exitStatus != 0 && exitStatus != 1)) {
     return -1;
   }
   return kib;
@@ -125,36 +125,50 @@ const std::vector<Runs>& mainRuns() {
 }  // namespace
 
 void registerProcessGoals() {
-  benchmark::RegisterBenchmark("goal/process/wall-time", [](benchmark::State& st) {
-    for (auto _ : st) {
-      const auto& runs = mainRuns();
-      reportGoal(st, "us of wall time: a of cursor-tests / b of an empty program",
-                 runs[0].medianNs / runs[1].medianNs, 1.2, Bound::AtMost, runs[0].medianNs / 1e3,
-                 runs[1].medianNs / 1e3);
-      if (!runs[0].allExited || !runs[1].allExited) st.SkipWithError("a run did not exit with 0 or 1");
-    }
-  })->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "goal/process/wall-time",
+      [](benchmark::State& st) {
+        for (auto _ : st) {
+          const auto& runs = mainRuns();
+          reportGoal(st, "us of wall time: a of cursor-tests / b of an empty program",
+                     runs[0].medianNs / runs[1].medianNs, 1.2, Bound::AtMost,
+                     runs[0].medianNs / 1e3, runs[1].medianNs / 1e3);
+          if (!runs[0].allExited || !runs[1].allExited)
+            st.SkipWithError("a run did not exit with 0 or 1");
+        }
+      })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
 
-  benchmark::RegisterBenchmark("goal/process/peak-rss", [](benchmark::State& st) {
-    for (auto _ : st) {
-      const auto& runs = mainRuns();
-      const double mib = static_cast<double>(runs[0].peakRssKiB) / 1024;
-      reportGoal(st, "peak RSS in MiB: a of cursor-tests / b of an empty program", mib, 8,
-                 Bound::AtMost, mib, static_cast<double>(runs[1].peakRssKiB) / 1024);
-      if (!runs[0].allExited || !runs[1].allExited) st.SkipWithError("a run did not exit with 0 or 1");
-    }
-  })->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "goal/process/peak-rss",
+      [](benchmark::State& st) {
+        for (auto _ : st) {
+          const auto& runs = mainRuns();
+          const double mib = static_cast<double>(runs[0].peakRssKiB) / 1024;
+          reportGoal(st, "peak RSS in MiB: a of cursor-tests / b of an empty program", mib, 8,
+                     Bound::AtMost, mib, static_cast<double>(runs[1].peakRssKiB) / 1024);
+          if (!runs[0].allExited || !runs[1].allExited)
+            st.SkipWithError("a run did not exit with 0 or 1");
+        }
+      })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
 
   // Not a goal: the same program with the C++ runtime linked in statically,
   // which shows what the dynamic loading of that runtime costs.
-  benchmark::RegisterBenchmark("info/process/static-runtime", [](benchmark::State& st) {
-    for (auto _ : st) {
-      const auto runs = runByTurns({MODAL_CURSOR_TESTS_STATIC, MODAL_EMPTY_MAIN});
-      reportGoal(st, "us of wall time: a with a static C++ runtime / b of an empty program",
-                 runs[0].medianNs / runs[1].medianNs, 1.2, Bound::AtMost, runs[0].medianNs / 1e3,
-                 runs[1].medianNs / 1e3);
-    }
-  })->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "info/process/static-runtime",
+      [](benchmark::State& st) {
+        for (auto _ : st) {
+          const auto runs = runByTurns({MODAL_CURSOR_TESTS_STATIC, MODAL_EMPTY_MAIN});
+          reportGoal(st, "us of wall time: a with a static C++ runtime / b of an empty program",
+                     runs[0].medianNs / runs[1].medianNs, 1.2, Bound::AtMost,
+                     runs[0].medianNs / 1e3, runs[1].medianNs / 1e3);
+        }
+      })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace modal::bench

@@ -50,7 +50,9 @@ const std::string& oneLongWord() {
   return text;
 }
 
-bool isClass(unsigned char ch, CharClass k) { return classOf(ch) == k; }
+bool isClass(unsigned char ch, CharClass k) {
+  return classOf(ch) == k;
+}
 
 // The same class test as a table lookup, for the rows that compare the keys
 // with the fastest plain loop rather than with the plain class test.
@@ -122,8 +124,8 @@ void registerScanGoals() {
             const char* p = text.data();
             const char* const end = text.data() + text.size();
             int64_t lines = 0;
-            while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
-                   nullptr) {
+            while ((p = static_cast<const char*>(
+                        std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
               ++p;
               ++lines;
             }
@@ -136,40 +138,43 @@ void registerScanGoals() {
     // Not a goal: only the gap moves that the "j" keys above make (each key
     // first moves the gap to where the key before it left the cursor),
     // against memchr, to show how much of the keys' time they take.
-    registerScan("info/scan/j-gap-moves-only" + suffix, [layout](benchmark::State& st) {
-      const std::string& text = manyLongLines();
-      const TextBuffer start = layOut(text, layout);
-      std::vector<int32_t> cursors;
-      for (EditorState s = newEditorState(start, 0);;) {
-        const EditorState next = handleKey('j', s);
-        if (next.cursorIdx == s.cursorIdx) break;
-        cursors.push_back(next.cursorIdx);
-        s = next;
-      }
-      cursors.pop_back();  // the last key does not move the gap to its own result
-      const int32_t last = cursors.back();
-      scanGoal(
-          st,
-          [&] {
-            TextBuffer b = start;
-            for (const int32_t c : cursors) b = moveGapToIdx(b, c);
-            return b.gapIdx <= last ? last : -1;
-          },
-          last,
-          [&] {
-            const char* p = text.data();
-            const char* const end = text.data() + text.size();
-            int64_t lines = 0;
-            while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
-                   nullptr) {
-              ++p;
-              ++lines;
-            }
-            benchmark::DoNotOptimize(lines);
-            return lines;
-          },
-          std::count(text.begin(), text.end(), '\n'), 0.5, "GB/s: a of the gap moves of j / b of memchr");
-    });
+    // (With one piece the gap never moves.)
+    if (layout != Layout::OnePiece)
+      registerScan("info/scan/j-gap-moves-only" + suffix, [layout](benchmark::State& st) {
+        const std::string& text = manyLongLines();
+        const TextBuffer start = layOut(text, layout);
+        std::vector<int32_t> cursors;
+        for (EditorState s = newEditorState(start, 0);;) {
+          const EditorState next = handleKey('j', s);
+          if (next.cursorIdx == s.cursorIdx) break;
+          cursors.push_back(next.cursorIdx);
+          s = next;
+        }
+        cursors.pop_back();  // the last key does not move the gap to its own result
+        const int32_t last = cursors.back();
+        scanGoal(
+            st,
+            [&] {
+              TextBuffer b = start;
+              for (const int32_t c : cursors) b = moveGapToIdx(b, c);
+              return b.gapIdx <= last ? last : -1;
+            },
+            last,
+            [&] {
+              const char* p = text.data();
+              const char* const end = text.data() + text.size();
+              int64_t lines = 0;
+              while ((p = static_cast<const char*>(
+                          std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+                ++p;
+                ++lines;
+              }
+              benchmark::DoNotOptimize(lines);
+              return lines;
+            },
+            std::count(text.begin(), text.end(), '\n'), 0.5,
+            "GB/s: a of the gap moves of j / b of memchr");
+      });
 
     registerScan("goal/scan/w-blanks" + suffix, [layout](benchmark::State& st) {
       const std::string& text = blanksThenWord();
@@ -179,7 +184,9 @@ void registerScanGoals() {
           st, [&] { return handleKey('w', start).cursorIdx; }, n - 4,
           [&] {
             std::size_t i = 0;
-            while (i < text.size() && isClass(static_cast<unsigned char>(text[i]), CharClass::Space)) ++i;
+            while (i < text.size() &&
+                   isClass(static_cast<unsigned char>(text[i]), CharClass::Space))
+              ++i;
             benchmark::DoNotOptimize(i);
             return static_cast<int64_t>(i);
           },
@@ -194,7 +201,8 @@ void registerScanGoals() {
           st, [&] { return handleKey('e', start).cursorIdx; }, n - 2,
           [&] {
             std::size_t i = 1;
-            while (i < text.size() && isClass(static_cast<unsigned char>(text[i]), CharClass::Word)) ++i;
+            while (i < text.size() && isClass(static_cast<unsigned char>(text[i]), CharClass::Word))
+              ++i;
             benchmark::DoNotOptimize(i);
             return static_cast<int64_t>(i);
           },
@@ -230,7 +238,9 @@ void registerScanGoals() {
           st, [&] { return handleKey('e', start).cursorIdx; }, n - 2,
           [&] {
             std::size_t i = 1;
-            while (i < text.size() && kClassTable[static_cast<unsigned char>(text[i])] == CharClass::Word) ++i;
+            while (i < text.size() &&
+                   kClassTable[static_cast<unsigned char>(text[i])] == CharClass::Word)
+              ++i;
             benchmark::DoNotOptimize(i);
             return static_cast<int64_t>(i);
           },
@@ -246,7 +256,8 @@ void registerScanGoals() {
           [&] {
             std::ptrdiff_t i = static_cast<std::ptrdiff_t>(text.size()) - 3;
             while (i >= 0 &&
-                   kClassTable[static_cast<unsigned char>(text[static_cast<std::size_t>(i)])] == CharClass::Word) {
+                   kClassTable[static_cast<unsigned char>(text[static_cast<std::size_t>(i)])] ==
+                       CharClass::Word) {
               --i;
             }
             benchmark::DoNotOptimize(i);

@@ -53,10 +53,9 @@ constexpr std::array<std::string_view, 96> kWords = {
 };
 
 constexpr std::array<std::string_view, 24> kTypes = {
-    "int",      "int32_t", "auto",     "bool",      "char",       "size_t",
-    "double",   "Piece",   "Str",      "List<int>", "std::string", "const char*",
-    "uint64_t", "float",   "TextView", "Node*",     "Span",        "Index",
-    "Range",    "Result",  "Buffer&",  "long",      "unsigned",    "void*",
+    "int",  "int32_t",   "auto",        "bool",        "char",     "size_t", "double",   "Piece",
+    "Str",  "List<int>", "std::string", "const char*", "uint64_t", "float",  "TextView", "Node*",
+    "Span", "Index",     "Range",       "Result",      "Buffer&",  "long",   "unsigned", "void*",
 };
 
 constexpr std::array<std::string_view, 10> kOperators = {
@@ -72,7 +71,8 @@ class ProseWords {
 
   std::string next() {
     std::string word(random_.pick(kWords));
-    if (sentenceStart_) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    if (sentenceStart_)
+      word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
     sentenceStart_ = false;
     if (++length_ >= 6 && random_.chance(14)) {
       word += random_.chance(85) ? "." : (random_.chance(50) ? "?" : "!");
@@ -157,8 +157,10 @@ void appendCodeBlock(std::string& out, Random& random, std::string_view eol) {
   const int32_t lines = random.between(4, 14);
   const bool tabs = random.chance(30);
   int32_t depth = 0;
-  auto indent = [&] { out += tabs ? std::string(static_cast<std::size_t>(depth), '\t')
-                                  : std::string(static_cast<std::size_t>(4 * depth), ' '); };
+  auto indent = [&] {
+    out += tabs ? std::string(static_cast<std::size_t>(depth), '\t')
+                : std::string(static_cast<std::size_t>(4 * depth), ' ');
+  };
   for (int32_t l = 0; l < lines; ++l) {
     const int32_t kind = random.between(1, 100);
     if (kind <= 15 && depth < 3) {
@@ -314,9 +316,12 @@ std::string wordRun(int32_t n, uint64_t seed) {
 
 const char* nameOf(Layout layout) {
   switch (layout) {
-    case Layout::OnePiece: return "one-piece";
-    case Layout::KiBPieces: return "1k-pieces";
-    case Layout::BytePieces: return "1b-pieces";
+    case Layout::OnePiece:
+      return "one-piece";
+    case Layout::KiBPieces:
+      return "1k-pieces";
+    case Layout::BytePieces:
+      return "1b-pieces";
   }
   return "?";
 }
