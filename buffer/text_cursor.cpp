@@ -53,11 +53,6 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position)
   overshoot_ = static_cast<int64_t>(position_) - (startAt(j_) + offset_);
 }
 
-const Piece& TextCursor::pieceAt(int32_t j) const {
-  return j >= 0 ? *right_[static_cast<std::size_t>(j)].piece
-                : left_[static_cast<std::size_t>(-j - 1)].node.head();
-}
-
 int32_t TextCursor::startAt(int32_t j) const {
   return j >= 0 ? right_[static_cast<std::size_t>(j)].start
                 : left_[static_cast<std::size_t>(-j - 1)].start;
@@ -127,7 +122,8 @@ void TextCursor::refillRight() {
 void TextCursor::refillLeft() {
   std::vector<LeftEntry> skipped;
   int32_t end = buffer_->gapIdx;
-  for (List<Piece> node = buffer_->leftPieces; !node.sameNodes(left_.front().node); node = node.tail()) {
+  for (List<Piece> node = buffer_->leftPieces; !node.sameNodes(left_.front().node);
+       node = node.tail()) {
     const int32_t length = node.head().text.length();
     end = subChecked(end, length);
     if (length != 0) skipped.push_back({node, end});
@@ -169,8 +165,6 @@ bool TextCursor::stepBackwardPiece() {
   offset_ = pieceAt(j_).text.length() - 1;
   return true;
 }
-
-bool TextCursor::valid() const noexcept { return hasAnchor_ && overshoot_ == 0; }
 
 unsigned char TextCursor::get() const {
   if (!valid()) throwSubscript();
@@ -269,6 +263,14 @@ void TextCursor::retreat(int32_t k) {
     }
     --rest;
   }
+}
+
+void TextCursor::toNextPiece() {
+  if (!valid()) throwSubscript();
+  const int32_t rest = pieceAt(j_).text.length() - offset_;  // >= 1: the anchor's byte and after
+  position_ = addChecked(position_, rest);
+  offset_ += rest - 1;  // the anchor on the piece's last byte, then one step on
+  if (!stepForwardPiece()) overshoot_ = 1;
 }
 
 std::string_view TextCursor::ahead() const noexcept {

@@ -24,7 +24,7 @@ class TextCursor {
   /// The position in the whole text.
   int32_t position() const noexcept { return position_; }
   /// True when there is a byte at position (0 <= position < length).
-  bool valid() const noexcept;
+  bool valid() const noexcept { return hasAnchor_ && overshoot_ == 0; }
   /// The byte at position; raises SubscriptError when !valid().
   unsigned char get() const;
   /// Steps to position + 1; raises OverflowError at INT32_MAX.
@@ -41,6 +41,11 @@ class TextCursor {
   void advance(int32_t k);
   /// Steps backward by k bytes (k >= 0); the step may cross pieces.
   void retreat(int32_t k);
+  /// Steps forward by ahead().size() bytes, onto the first byte of the next
+  /// piece or to the end of the text: what advance(ahead().size()) does, in
+  /// one step for the scans that read a text piece by piece. Raises
+  /// SubscriptError when !valid().
+  void toNextPiece();
 
   /// The piece that holds the position; raises SubscriptError when !valid().
   const Piece& piece() const;
@@ -65,7 +70,10 @@ class TextCursor {
     int32_t start;
   };
 
-  const Piece& pieceAt(int32_t j) const;
+  const Piece& pieceAt(int32_t j) const {
+    return j >= 0 ? *right_[static_cast<std::size_t>(j)].piece
+                  : left_[static_cast<std::size_t>(-j - 1)].node.head();
+  }
   int32_t startAt(int32_t j) const;
   bool fetchRight();
   bool fetchLeft();

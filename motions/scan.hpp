@@ -55,8 +55,11 @@ bool forwardWhile(TextCursor& t, Keep keep) {
   while (t.valid()) {
     const std::string_view v = t.ahead();
     const std::size_t i = detail::keptPrefix(v, keep);
-    t.advance(lengthOf(i));
-    if (i < v.size()) return true;
+    if (i < v.size()) {
+      t.advance(lengthOf(i));
+      return true;
+    }
+    t.toNextPiece();
   }
   return false;
 }
@@ -85,13 +88,18 @@ bool backwardWhile(TextCursor& t, Keep keep) {
 inline bool findForward(TextCursor& t, unsigned char ch, int64_t limit) {
   while (limit > 0 && t.valid()) {
     std::string_view v = t.ahead();
-    if (static_cast<int64_t>(v.size()) > limit) v = v.substr(0, static_cast<std::size_t>(limit));
+    const bool clipped = static_cast<int64_t>(v.size()) > limit;
+    if (clipped) v = v.substr(0, static_cast<std::size_t>(limit));
     const void* hit = std::memchr(v.data(), ch, v.size());
     if (hit != nullptr) {
       t.advance(lengthOf(static_cast<std::size_t>(static_cast<const char*>(hit) - v.data())));
       return true;
     }
-    t.advance(lengthOf(v.size()));
+    if (clipped) {
+      t.advance(lengthOf(v.size()));
+    } else {
+      t.toNextPiece();
+    }
     limit -= static_cast<int64_t>(v.size());
   }
   return false;
