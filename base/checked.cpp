@@ -4,9 +4,17 @@
 
 namespace modal {
 
-void throwOverflow() { throw OverflowError(); }
-void throwSubscript() { throw SubscriptError(); }
-void throwSize() { throw SizeError(); }
-void throwDiv() { throw DivError(); }
+void throwOverflow() {
+  throw OverflowError();
+}
+void throwSubscript() {
+  throw SubscriptError();
+}
+void throwSize() {
+  throw SizeError();
+}
+void throwDiv() {
+  throw DivError();
+}
 
 }  // namespace modal

@@ -38,6 +38,7 @@ struct ErrnoEntry {
   const char* name;
 };
 
+// clang-format off
 #define MODAL_ERRNO(e, n) {e, n},
 // Only names the platform defines are listed; aliases (EWOULDBLOCK, EDEADLOCK,
 // ENOTSUP) share a number with an earlier entry and so are never chosen.
@@ -78,6 +79,7 @@ constexpr ErrnoEntry kErrnoNames[] = {
     MODAL_ERRNO(ESTALE, "stale") MODAL_ERRNO(EDQUOT, "dquot") MODAL_ERRNO(ECANCELED, "canceled")
     MODAL_ERRNO(EOWNERDEAD, "ownerdead") MODAL_ERRNO(ENOTRECOVERABLE, "notrecoverable")};
 #undef MODAL_ERRNO
+// clang-format on
 
 }  // namespace
 

@@ -88,7 +88,8 @@ class List {
   static List fromRange(It first, It last) {
     std::vector<T> values(first, last);
     List out;
-    for (auto it = values.rbegin(); it != values.rend(); ++it) out = cons(std::move(*it), std::move(out));
+    for (auto it = values.rbegin(); it != values.rend(); ++it)
+      out = cons(std::move(*it), std::move(out));
     return out;
   }
 

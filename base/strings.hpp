@@ -9,7 +9,9 @@
 namespace modal {
 
 /// True for the whitespace bytes 9 to 13 and 32; no other byte is whitespace.
-constexpr bool isBlankByte(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }
+constexpr bool isBlankByte(unsigned char c) {
+  return c == 32 || (c >= 9 && c <= 13);
+}
 
 /// `s` without its leading and trailing whitespace bytes.
 std::string trim(std::string_view s);

@@ -49,7 +49,9 @@ class Fail {
 using Expectation = std::variant<Pass, Fail>;
 
 /// True for `Pass`.
-inline bool isPass(const Expectation& e) noexcept { return std::holds_alternative<Pass>(e); }
+inline bool isPass(const Expectation& e) noexcept {
+  return std::holds_alternative<Pass>(e);
+}
 
 /// The one text shown under a failed test: the description, then ": " and
 /// the reason's detail unless the reason is `NoReason`. Raises SizeError when

@@ -45,8 +45,8 @@ Test failingTest(Failure failure) {
 }
 
 const Test& blankTestTest() {
-  static const Test t =
-      constantTest("This test has a blank description. Let's give it a useful one!", BadDescription{});
+  static const Test t = constantTest(
+      "This test has a blank description. Let's give it a useful one!", BadDescription{});
   return t;
 }
 

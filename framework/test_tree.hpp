@@ -59,8 +59,12 @@ struct Group {
 };
 
 // Defined here, where the alternatives of `Node` are complete.
-inline const Test::Node& Test::node() const noexcept { return *node_; }
-inline bool Test::sameNode(const Test& other) const noexcept { return node_ == other.node_; }
+inline const Test::Node& Test::node() const noexcept {
+  return *node_;
+}
+inline bool Test::sameNode(const Test& other) const noexcept {
+  return node_ == other.node_;
+}
 
 /// A `Single` whose body always gives `Fail`(failure).
 Test failingTest(Failure failure);

@@ -60,12 +60,13 @@ std::string modelTrim(const std::string& s) {
 
 ModelTest modelTest(const std::string& description, int body, bool passes) {
   if (modelTrim(description).empty()) {
-    return failing({}, "This test has a blank description. Let's give it a useful one!: bad description.",
-                   Constant::BlankTest);
+    return failing(
+        {}, "This test has a blank description. Let's give it a useful one!: bad description.",
+        Constant::BlankTest);
   }
   ModelTest t;
-  t.runners.push_back(ModelRunner{{description}, passes,
-                                  passes ? "" : "Expect.isTrue: The value provided is not true.", body});
+  t.runners.push_back(ModelRunner{
+      {description}, passes, passes ? "" : "Expect.isTrue: The value provided is not true.", body});
   t.names = {description};
   return t;
 }
@@ -73,7 +74,8 @@ ModelTest modelTest(const std::string& description, int body, bool passes) {
 ModelTest modelDescribe(const std::string& description, const std::vector<ModelTest>& tests) {
   const std::string d = modelTrim(description);
   if (d.empty()) {
-    return failing({}, "This `describe` has a blank description.: bad description.", Constant::BlankDescribe);
+    return failing({}, "This `describe` has a blank description.: bad description.",
+                   Constant::BlankDescribe);
   }
   const std::vector<std::string> names = namesOf(tests);
   const std::vector<std::string> dups = duplicatesOf(names);
@@ -104,7 +106,8 @@ ModelTest modelDescribe(const std::string& description, const std::vector<ModelT
 
 ModelTest modelConcat(const std::vector<ModelTest>& tests) {
   if (tests.empty()) {
-    return failing({}, "This `concat` has no tests in it.: list cannot be empty.", Constant::EmptyConcat);
+    return failing({}, "This `concat` has no tests in it.: list cannot be empty.",
+                   Constant::EmptyConcat);
   }
   const std::vector<std::string> names = namesOf(tests);
   const std::vector<std::string> dups = duplicatesOf(names);
@@ -128,7 +131,8 @@ std::string modelReport(const std::vector<ModelRunner>& runners) {
   std::string out;
   for (const ModelRunner& r : runners) {
     std::string name;
-    for (std::size_t i = 0; i < r.labels.size(); ++i) name += (i ? "." : "") + modelTrim(r.labels[i]);
+    for (std::size_t i = 0; i < r.labels.size(); ++i)
+      name += (i ? "." : "") + modelTrim(r.labels[i]);
     if (r.passed) {
       out += "=== PASS: " + name + "\n";
     } else {

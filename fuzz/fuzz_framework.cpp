@@ -57,18 +57,25 @@ class Program {
   void run() {
     for (int ops = 0; in_.more() && ops < kMaxOps; ++ops) {
       switch (in_.below(5)) {
-        case 0: addTest(description()); break;
+        case 0:
+          addTest(description());
+          break;
         case 1: {
           const std::string d = description();
           group(d, true);
           break;
         }
-        case 2: group("", false); break;
-        case 3: share(); break;
+        case 2:
+          group("", false);
+          break;
+        case 3:
+          share();
+          break;
         default: {
           const std::string blanks = " \t\n\v\f\r";
           std::string d;
-          for (int i = in_.below(4); i > 0; --i) d += blanks[static_cast<std::size_t>(in_.below(6))];
+          for (int i = in_.below(4); i > 0; --i)
+            d += blanks[static_cast<std::size_t>(in_.below(6))];
           addTest(d);
           break;
         }
@@ -149,10 +156,17 @@ class Program {
   void checkConstant(const Entry& e) {
     const Test* constant = nullptr;
     switch (e.model.constant) {
-      case Constant::None: return;
-      case Constant::BlankTest: constant = &blankTestTest(); break;
-      case Constant::BlankDescribe: constant = &blankDescribeTest(); break;
-      case Constant::EmptyConcat: constant = &emptyConcatTest(); break;
+      case Constant::None:
+        return;
+      case Constant::BlankTest:
+        constant = &blankTestTest();
+        break;
+      case Constant::BlankDescribe:
+        constant = &blankDescribeTest();
+        break;
+      case Constant::EmptyConcat:
+        constant = &emptyConcatTest();
+        break;
     }
     if (!e.test.sameNode(*constant)) fail("a blank or empty failure is not the shared constant");
   }

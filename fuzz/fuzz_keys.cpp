@@ -62,7 +62,10 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 // The keys the program picks from most of the time: every key with a
 // meaning, the ones reserved for later commands, and a few others.
-const std::string kKeys = "hljk0$wWbBeE^%Gxz" "FTcdfgty123456789" "q?\x80\x01 ";
+const std::string kKeys =
+    "hljk0$wWbBeE^%Gxz"
+    "FTcdfgty123456789"
+    "q?\x80\x01 ";
 
 std::string escaped(const std::string& s) {
   std::string out;
@@ -122,14 +125,30 @@ class Program {
       for (int steps = 0; in_.more() && steps < kMaxSteps; ++steps) {
         const int op = in_.below(16);
         switch (op) {
-          case 0: gapToIdx(); break;
-          case 1: gapToLine(); break;
-          case 2: gapToEnd(); break;
-          case 3: deletion(); break;
-          case 4: jump(); break;
-          case 5: extremeKey(); break;
-          case 15: walk(); break;
-          default: key(); break;
+          case 0:
+            gapToIdx();
+            break;
+          case 1:
+            gapToLine();
+            break;
+          case 2:
+            gapToEnd();
+            break;
+          case 3:
+            deletion();
+            break;
+          case 4:
+            jump();
+            break;
+          case 5:
+            extremeKey();
+            break;
+          case 15:
+            walk();
+            break;
+          default:
+            key();
+            break;
         }
       }
     } catch (const Error& e) {
@@ -193,8 +212,12 @@ class Program {
       LineBreaks breaks;
       std::vector<int32_t> local;
       switch (mode & 3) {
-        case 0: local = breaksOf(own); breaks = LineBreaks(local); break;
-        case 1: break;
+        case 0:
+          local = breaksOf(own);
+          breaks = LineBreaks(local);
+          break;
+        case 1:
+          break;
         case 2:
           breaks = wholeVector.suffixFrom(from).prefixBefore(to - from);
           for (int32_t b : wholeBreaks) {
@@ -240,7 +263,8 @@ class Program {
     // pieces, so no piece outgrows both that bound and the largest given one.
     for (const List<Piece>* side : {&buffer_.leftPieces, &buffer_.rightPieces}) {
       for (const Piece& p : *side) {
-        if (p.text.length() > std::max(1024, maxLength_) || p.breaks.count() > std::max(32, maxBreaks_)) {
+        if (p.text.length() > std::max(1024, maxLength_) ||
+            p.breaks.count() > std::max(32, maxBreaks_)) {
           fail(what + ": a piece of " + std::to_string(p.text.length()) + " bytes and " +
                std::to_string(p.breaks.count()) + " breaks");
         }
@@ -277,7 +301,8 @@ class Program {
       if (g != 0) fail(what + ": before the start, gapIdx " + std::to_string(g));
     } else if (t < before.gapIdx) {
       if (!(g <= t && t < g + head)) {
-        fail(what + ": moved left to gapIdx " + std::to_string(g) + " head " + std::to_string(head));
+        fail(what + ": moved left to gapIdx " + std::to_string(g) + " head " +
+             std::to_string(head));
       }
     } else if (hasHead ? !(g <= t && t <= g + head) : g != n()) {
       fail(what + ": moved right to gapIdx " + std::to_string(g) + " head " + std::to_string(head));
@@ -313,15 +338,15 @@ class Program {
     buffer_ = moveGapToEnd(before);
     check("moveGapToEnd");
     checkUntouched(before, model_.text, "moveGapToEnd");
-    if (buffer_.gapIdx != n() || !buffer_.rightPieces.empty()) fail("moveGapToEnd: gap not at the end");
+    if (buffer_.gapIdx != n() || !buffer_.rightPieces.empty())
+      fail("moveGapToEnd: gap not at the end");
   }
 
   void deletion() {
     const int32_t start = in_.u16() % (n() + 2);
     const int32_t count = in_.u16() % (n() + 4) - 1;
-    const std::string what =
-        "moveGapToIdx(" + std::to_string(start) + ") deleteRange(" + std::to_string(count) + ", " +
-        std::to_string(start) + ")";
+    const std::string what = "moveGapToIdx(" + std::to_string(start) + ") deleteRange(" +
+                             std::to_string(count) + ", " + std::to_string(start) + ")";
     log_.push_back(what);
     const TextBuffer before = moveGapToIdx(buffer_, start);
     const std::string oldText = model_.text;
@@ -380,10 +405,26 @@ class Program {
         const uint8_t m = in_.byte();
         const int32_t k = m >> 2;
         switch (m & 3) {
-          case 0: t.next(); ++pos; what += " next"; break;
-          case 1: t.prev(); --pos; what += " prev"; break;
-          case 2: t.advance(k); pos += k; what += " advance " + std::to_string(k); break;
-          default: t.retreat(k); pos -= k; what += " retreat " + std::to_string(k); break;
+          case 0:
+            t.next();
+            ++pos;
+            what += " next";
+            break;
+          case 1:
+            t.prev();
+            --pos;
+            what += " prev";
+            break;
+          case 2:
+            t.advance(k);
+            pos += k;
+            what += " advance " + std::to_string(k);
+            break;
+          default:
+            t.retreat(k);
+            pos -= k;
+            what += " retreat " + std::to_string(k);
+            break;
         }
       }
       if (t.position() != pos) fail(what + ": position " + std::to_string(t.position()));
@@ -397,8 +438,10 @@ class Program {
       if (t.get() != static_cast<unsigned char>(model_.text[at])) fail(what + ": get()");
       const std::string_view ahead = t.ahead();
       const std::string_view behind = t.behind();
-      if (ahead.empty() || model_.text.compare(at, ahead.size(), ahead) != 0) fail(what + ": ahead()");
-      if (behind.size() > at || model_.text.compare(at - behind.size(), behind.size(), behind) != 0) {
+      if (ahead.empty() || model_.text.compare(at, ahead.size(), ahead) != 0)
+        fail(what + ": ahead()");
+      if (behind.size() > at ||
+          model_.text.compare(at - behind.size(), behind.size(), behind) != 0) {
         fail(what + ": behind()");
       }
       if (t.offset() != static_cast<int32_t>(behind.size()) ||
@@ -407,7 +450,8 @@ class Program {
       }
       int64_t before = 0;
       for (const Piece& p : t.piecesBefore()) before += p.text.length();
-      if (before != pos - t.offset()) fail(what + ": piecesBefore() hold " + std::to_string(before) + " bytes");
+      if (before != pos - t.offset())
+        fail(what + ": piecesBefore() hold " + std::to_string(before) + " bytes");
     }
     log_.push_back(what);
   }

@@ -16,14 +16,18 @@ Cls cls(unsigned char b) {
   return Cls::Punct;
 }
 
-bool blank(unsigned char b) { return cls(b) == Cls::Space; }
+bool blank(unsigned char b) {
+  return cls(b) == Cls::Space;
+}
 
 // The text as the motions read it: T[i] for 0 <= i < n.
 struct Text {
   const std::string& s;
   const std::vector<int32_t>& breaks;
   int n() const { return static_cast<int>(s.size()); }
-  unsigned char at(int i) const { return static_cast<unsigned char>(s.at(static_cast<std::size_t>(i))); }
+  unsigned char at(int i) const {
+    return static_cast<unsigned char>(s.at(static_cast<std::size_t>(i)));
+  }
   bool nl(int i) const { return at(i) == '\n'; }
 
   // One past the nearest "\n" at a position < i, or 0.
@@ -60,7 +64,9 @@ int moveRight(const Text& t, int c) {
   return c + 1;
 }
 
-int lineStart(const Text& t, int c) { return t.nl(c) ? c : t.start(c); }
+int lineStart(const Text& t, int c) {
+  return t.nl(c) ? c : t.start(c);
+}
 
 int lineEnd(const Text& t, int c) {
   if (t.nl(c) && (c == 0 || t.nl(c - 1))) return c;
@@ -168,25 +174,54 @@ int startOfPrevious(const Text& t, int c, Same same) {
   }
 }
 
-bool sameClass(unsigned char a, unsigned char b) { return cls(a) == cls(b); }
-bool bothNonBlank(unsigned char, unsigned char b) { return !blank(b); }
+bool sameClass(unsigned char a, unsigned char b) {
+  return cls(a) == cls(b);
+}
+bool bothNonBlank(unsigned char, unsigned char b) {
+  return !blank(b);
+}
 
 // One motion step from c (0 <= c < n); false for keys that are no motion.
 bool motionStep(unsigned char key, const Text& t, int c, int& m) {
   switch (key) {
-    case 'h': m = moveLeft(t, c); return true;
-    case 'l': m = moveRight(t, c); return true;
-    case 'j': m = moveDown(t, c); return true;
-    case 'k': m = moveUp(t, c); return true;
-    case '0': m = lineStart(t, c); return true;
-    case '$': m = lineEnd(t, c); return true;
-    case 'w': m = nextWordStart(t, c); return true;
-    case 'W': m = nextBigWordStart(t, c); return true;
-    case 'b': m = startOfPrevious(t, c, sameClass); return true;
-    case 'B': m = startOfPrevious(t, c, bothNonBlank); return true;
-    case 'e': m = endOfNext(t, c, sameClass); return true;
-    case 'E': m = endOfNext(t, c, bothNonBlank); return true;
-    default: return false;
+    case 'h':
+      m = moveLeft(t, c);
+      return true;
+    case 'l':
+      m = moveRight(t, c);
+      return true;
+    case 'j':
+      m = moveDown(t, c);
+      return true;
+    case 'k':
+      m = moveUp(t, c);
+      return true;
+    case '0':
+      m = lineStart(t, c);
+      return true;
+    case '$':
+      m = lineEnd(t, c);
+      return true;
+    case 'w':
+      m = nextWordStart(t, c);
+      return true;
+    case 'W':
+      m = nextBigWordStart(t, c);
+      return true;
+    case 'b':
+      m = startOfPrevious(t, c, sameClass);
+      return true;
+    case 'B':
+      m = startOfPrevious(t, c, bothNonBlank);
+      return true;
+    case 'e':
+      m = endOfNext(t, c, sameClass);
+      return true;
+    case 'E':
+      m = endOfNext(t, c, bothNonBlank);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -287,7 +322,8 @@ ModelState modelKey(const ModelState& s, unsigned char key) {
       // last byte of the line, if there is one.
       const int n2 = n - 1;
       const bool endOfLine = c == n2 || out.text[static_cast<std::size_t>(c)] == '\n';
-      if (c > 0 && endOfLine && out.text[static_cast<std::size_t>(c - 1)] != '\n') out.cursor = c - 1;
+      if (c > 0 && endOfLine && out.text[static_cast<std::size_t>(c - 1)] != '\n')
+        out.cursor = c - 1;
     }
   }
   return out;

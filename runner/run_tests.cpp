@@ -72,10 +72,13 @@ std::string formatResultLine(std::string_view fullName, const Expectation& expec
 }
 
 std::string formatSummary(int32_t passed, int32_t failed) {
-  return concatText({"Passed: ", std::to_string(passed), ", failed: ", std::to_string(failed), "\n"});
+  return concatText(
+      {"Passed: ", std::to_string(passed), ", failed: ", std::to_string(failed), "\n"});
 }
 
-int exitStatusFor(int32_t failed) noexcept { return failed <= 0 ? 0 : 1; }
+int exitStatusFor(int32_t failed) noexcept {
+  return failed <= 0 ? 0 : 1;
+}
 
 void runTests(const Test& test) {
   FdOutput& out = standardOutput();

@@ -13,7 +13,9 @@ namespace {
 FdOutput* stream = nullptr;
 bool exitFlushDone = false;
 
-void exitFlushHandler() { flushStandardOutputAtExit(); }
+void exitFlushHandler() {
+  flushStandardOutputAtExit();
+}
 
 }  // namespace
 

@@ -27,14 +27,22 @@ TextBuffer buildText(Text text) {
     return fromPieces(parts, none);
   };
   switch (text) {
-    case Text::A: return fromString("hello world");
-    case Text::B: return fromString("hello world\n");
-    case Text::C: return fromString("hello\nworld\n");
-    case Text::D: return pieces({"hello", " world"});
-    case Text::E: return pieces({"hello ", "world"});
-    case Text::F: return pieces({"hello\n", " world"});
-    case Text::G: return pieces({"hello\n", "world"});
-    case Text::H: return pieces({"hello\nworld"});
+    case Text::A:
+      return fromString("hello world");
+    case Text::B:
+      return fromString("hello world\n");
+    case Text::C:
+      return fromString("hello\nworld\n");
+    case Text::D:
+      return pieces({"hello", " world"});
+    case Text::E:
+      return pieces({"hello ", "world"});
+    case Text::F:
+      return pieces({"hello\n", " world"});
+    case Text::G:
+      return pieces({"hello\n", "world"});
+    case Text::H:
+      return pieces({"hello\nworld"});
   }
   throwSubscript();
 }
@@ -47,7 +55,8 @@ int32_t cursorAfter(Text text, int32_t start, char key) {
 
 // A test that expects the cursor at `expected` after the key.
 Test endsAt(std::string_view description, Text text, int32_t start, char key, int32_t expected) {
-  return test(description, [=] { return Expect::isTrue(cursorAfter(text, start, key) == expected); });
+  return test(description,
+              [=] { return Expect::isTrue(cursorAfter(text, start, key) == expected); });
 }
 
 // A test that expects the cursor on the "w" of "hello world" after the key;
@@ -83,7 +92,8 @@ Test cursorTests() {
                     Text::C, 4, 'l', 6));
   tests.push(endsAt("'l' moves right by two in split string when char is followed by \\n", Text::G,
                     4, 'l', 6));
-  tests.push(endsOnW("'w' moves cursor to start of next word in contiguous string", Text::A, 0, 'w'));
+  tests.push(
+      endsOnW("'w' moves cursor to start of next word in contiguous string", Text::A, 0, 'w'));
   tests.push(endsOnW("'w' moves cursor to start of next word in split string", Text::E, 0, 'w'));
   return describe("cursor operations", tests.finish());
 }

@@ -34,23 +34,23 @@ TEST_P(CheckedArithmetic, GivesTheSumOrRaisesOverflow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, CheckedArithmetic,
-    ::testing::Values(ArithCase{"max+0", addChecked, kMax, 0, false, kMax},
-                      ArithCase{"max+1", addChecked, kMax, 1, true, 0},
-                      ArithCase{"min+-1", addChecked, kMin, -1, true, 0},
-                      ArithCase{"min+max", addChecked, kMin, kMax, false, -1},
-                      ArithCase{"min-1", subChecked, kMin, 1, true, 0},
-                      ArithCase{"0-min", subChecked, 0, kMin, true, 0},
-                      ArithCase{"-1-min", subChecked, -1, kMin, false, kMax},
-                      ArithCase{"max-(-1)", subChecked, kMax, -1, true, 0},
-                      ArithCase{"46341^2", mulChecked, 46341, 46341, true, 0},
-                      ArithCase{"46340^2", mulChecked, 46340, 46340, false, 2147395600},
-                      ArithCase{"min*-1", mulChecked, kMin, -1, true, 0},
-                      ArithCase{"min*1", mulChecked, kMin, 1, false, kMin},
-                      ArithCase{"min/-1", divChecked, kMin, -1, true, 0},
-                      ArithCase{"-7/2", divChecked, -7, 2, false, -3}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Limits, CheckedArithmetic,
+                         ::testing::Values(ArithCase{"max+0", addChecked, kMax, 0, false, kMax},
+                                           ArithCase{"max+1", addChecked, kMax, 1, true, 0},
+                                           ArithCase{"min+-1", addChecked, kMin, -1, true, 0},
+                                           ArithCase{"min+max", addChecked, kMin, kMax, false, -1},
+                                           ArithCase{"min-1", subChecked, kMin, 1, true, 0},
+                                           ArithCase{"0-min", subChecked, 0, kMin, true, 0},
+                                           ArithCase{"-1-min", subChecked, -1, kMin, false, kMax},
+                                           ArithCase{"max-(-1)", subChecked, kMax, -1, true, 0},
+                                           ArithCase{"46341^2", mulChecked, 46341, 46341, true, 0},
+                                           ArithCase{"46340^2", mulChecked, 46340, 46340, false,
+                                                     2147395600},
+                                           ArithCase{"min*-1", mulChecked, kMin, -1, true, 0},
+                                           ArithCase{"min*1", mulChecked, kMin, 1, false, kMin},
+                                           ArithCase{"min/-1", divChecked, kMin, -1, true, 0},
+                                           ArithCase{"-7/2", divChecked, -7, 2, false, -3}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(CheckedArithmetic, DivisionByZeroRaisesDiv) {
   EXPECT_THROW(divChecked(1, 0), DivError);

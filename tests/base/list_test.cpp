@@ -10,7 +10,9 @@
 namespace modal {
 namespace {
 
-std::vector<int> toVector(const List<int>& list) { return {list.begin(), list.end()}; }
+std::vector<int> toVector(const List<int>& list) {
+  return {list.begin(), list.end()};
+}
 
 TEST(List, ConsSharesTheTail) {
   List<int> tail{2, 3};

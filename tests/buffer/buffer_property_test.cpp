@@ -19,8 +19,8 @@ namespace modal {
 namespace {
 
 using buffertest::columnsOf;
-using buffertest::lineStartsOf;
 using buffertest::escaped;
+using buffertest::lineStartsOf;
 
 enum class OpKind { toIdx, toLine, remove };
 
@@ -38,7 +38,8 @@ struct Case {
 std::string describe(const Case& c) {
   std::ostringstream out;
   out << "pieces {";
-  for (std::size_t i = 0; i < c.pieces.size(); ++i) out << (i == 0 ? "" : ", ") << escaped(c.pieces[i]);
+  for (std::size_t i = 0; i < c.pieces.size(); ++i)
+    out << (i == 0 ? "" : ", ") << escaped(c.pieces[i]);
   out << "} (each with its computed breaks), then:";
   for (const Op& op : c.ops) {
     switch (op.kind) {
@@ -49,8 +50,8 @@ std::string describe(const Case& c) {
         out << "\n  moveGapToLine(" << op.a << ")";
         break;
       case OpKind::remove:
-        out << "\n  moveGapToIdx(start), deleteRange(" << op.a << ", start) with start = min(" << op.b
-            << ", length)";
+        out << "\n  moveGapToIdx(start), deleteRange(" << op.a << ", start) with start = min("
+            << op.b << ", length)";
         break;
     }
   }
@@ -85,13 +86,13 @@ std::vector<int32_t> modelLineStarts(const std::string& text) {
   return out;
 }
 
-#define CHECK_OR_RETURN(cond, what)                                \
-  do {                                                             \
-    if (!(cond)) {                                                 \
-      std::ostringstream failure;                                  \
-      failure << "step " << step << ": " << what;                  \
-      return failure.str();                                        \
-    }                                                              \
+#define CHECK_OR_RETURN(cond, what)               \
+  do {                                            \
+    if (!(cond)) {                                \
+      std::ostringstream failure;                 \
+      failure << "step " << step << ": " << what; \
+      return failure.str();                       \
+    }                                             \
   } while (false)
 
 // Runs the case; the first broken property, or nothing.
@@ -106,7 +107,8 @@ std::optional<std::string> runCase(const Case& c) {
     for (auto it = c.pieces.rbegin(); it != c.pieces.rend(); ++it) list = cons(pieceOf(*it), list);
     for (const std::string& p : c.pieces) {
       const LineBreaks b = computeLineBreaks(p);
-      for (int32_t i = 0; i < b.count(); ++i) breaks.push_back(static_cast<int32_t>(text.size()) + b[i]);
+      for (int32_t i = 0; i < b.count(); ++i)
+        breaks.push_back(static_cast<int32_t>(text.size()) + b[i]);
       text += p;
       longest = std::max(longest, static_cast<int32_t>(p.size()));
       mostBreaks = std::max(mostBreaks, b.count());
@@ -116,17 +118,20 @@ std::optional<std::string> runCase(const Case& c) {
     // Cut where no CR LF pair is split, the vectors record what one piece
     // would: the columns must then be those of the uncut text.
     if (breaks == computeLineBreaks(text).toVector()) {
-      CHECK_OR_RETURN(columnsOf(buffer) == columnsOf(fromString(text)), "columns depend on the cut");
+      CHECK_OR_RETURN(columnsOf(buffer) == columnsOf(fromString(text)),
+                      "columns depend on the cut");
     }
 
     for (; step <= c.ops.size(); ++step) {
       checkInvariants(buffer);
-      CHECK_OR_RETURN(textOf(buffer) == text, "text " << escaped(textOf(buffer)) << " != " << escaped(text));
+      CHECK_OR_RETURN(textOf(buffer) == text,
+                      "text " << escaped(textOf(buffer)) << " != " << escaped(text));
       CHECK_OR_RETURN(recordedBreaks(buffer) == breaks, "recorded breaks differ");
       for (const List<Piece>* side : {&buffer.leftPieces, &buffer.rightPieces}) {
         for (const Piece& p : *side) {
-          CHECK_OR_RETURN(p.text.length() <= longest && p.breaks.count() <= mostBreaks,
-                          "a piece grew past the join bounds: " << escaped(std::string(p.text.view())));
+          CHECK_OR_RETURN(
+              p.text.length() <= longest && p.breaks.count() <= mostBreaks,
+              "a piece grew past the join bounds: " << escaped(std::string(p.text.view())));
         }
       }
       if (step == c.ops.size()) break;
@@ -141,17 +146,21 @@ std::optional<std::string> runCase(const Case& c) {
           const int32_t t = op.a;
           const TextBuffer moved = moveGapToIdx(buffer, t);
           if (t == idx) {
-            CHECK_OR_RETURN(buffertest::sameBuffer(moved, buffer), "a move to the gap changed the buffer");
+            CHECK_OR_RETURN(buffertest::sameBuffer(moved, buffer),
+                            "a move to the gap changed the buffer");
           } else if (t < 0) {
-            CHECK_OR_RETURN(moved.gapIdx == 0 && moved.leftPieces.empty(), "negative target: gap not at 0");
+            CHECK_OR_RETURN(moved.gapIdx == 0 && moved.leftPieces.empty(),
+                            "negative target: gap not at 0");
           } else if (t > n) {
-            CHECK_OR_RETURN(moved.gapIdx == n && moved.rightPieces.empty(), "target past the end: gap not there");
+            CHECK_OR_RETURN(moved.gapIdx == n && moved.rightPieces.empty(),
+                            "target past the end: gap not there");
           } else {
             CHECK_OR_RETURN(!moved.rightPieces.empty(), "no right head for target " << t);
             const int32_t headEnd = moved.gapIdx + moved.rightPieces.head().text.length();
-            const bool holds = t < idx ? moved.gapIdx <= t && t < headEnd : moved.gapIdx <= t && t <= headEnd;
-            CHECK_OR_RETURN(holds, "target " << t << " not at the head: gap " << moved.gapIdx << ", head end "
-                                              << headEnd);
+            const bool holds =
+                t < idx ? moved.gapIdx <= t && t < headEnd : moved.gapIdx <= t && t <= headEnd;
+            CHECK_OR_RETURN(holds, "target " << t << " not at the head: gap " << moved.gapIdx
+                                             << ", head end " << headEnd);
           }
           buffer = moved;
           break;
@@ -160,9 +169,11 @@ std::optional<std::string> runCase(const Case& c) {
           const int32_t target = op.a;
           const TextBuffer moved = moveGapToLine(buffer, target);
           if (target == line) {
-            CHECK_OR_RETURN(buffertest::sameBuffer(moved, buffer), "a move to the gap line changed the buffer");
+            CHECK_OR_RETURN(buffertest::sameBuffer(moved, buffer),
+                            "a move to the gap line changed the buffer");
           } else if (target < 0) {
-            CHECK_OR_RETURN(moved.gapIdx == 0 && moved.leftPieces.empty(), "negative line: gap not at 0");
+            CHECK_OR_RETURN(moved.gapIdx == 0 && moved.leftPieces.empty(),
+                            "negative line: gap not at 0");
           } else if (target > lines) {
             CHECK_OR_RETURN(moved.rightPieces.empty(), "line past the end: gap not at the end");
           } else {
@@ -170,7 +181,8 @@ std::optional<std::string> runCase(const Case& c) {
             const int32_t headEnd = moved.gapLine + moved.rightPieces.head().breaks.count();
             const bool holds = target < line ? moved.gapLine <= target && target < headEnd
                                              : moved.gapLine < target && target <= headEnd;
-            CHECK_OR_RETURN(holds, "line " << target << " not at the head: gapLine " << moved.gapLine);
+            CHECK_OR_RETURN(holds,
+                            "line " << target << " not at the head: gapLine " << moved.gapLine);
           }
           buffer = moved;
           break;
@@ -188,7 +200,8 @@ std::optional<std::string> runCase(const Case& c) {
             }
             breaks = kept;
           }
-          if (op.a > 0) CHECK_OR_RETURN(deleted.gapIdx == start, "gap not at the start of the deletion");
+          if (op.a > 0)
+            CHECK_OR_RETURN(deleted.gapIdx == start, "gap not at the start of the deletion");
           buffer = deleted;
           break;
         }
@@ -196,8 +209,10 @@ std::optional<std::string> runCase(const Case& c) {
     }
 
     const int32_t n = static_cast<int32_t>(text.size());
-    CHECK_OR_RETURN(columnsOf(buffer) == modelColumns(n, breaks), "columns differ from the recorded breaks");
-    CHECK_OR_RETURN(lineStartsOf(buffer) == modelLineStarts(text), "line starts differ from the text");
+    CHECK_OR_RETURN(columnsOf(buffer) == modelColumns(n, breaks),
+                    "columns differ from the recorded breaks");
+    CHECK_OR_RETURN(lineStartsOf(buffer) == modelLineStarts(text),
+                    "line starts differ from the text");
   } catch (const Error& e) {
     std::ostringstream failure;
     failure << "step " << step << ": raised " << e.message();
@@ -227,7 +242,8 @@ Case shrink(Case c) {
       for (int32_t Op::*field : {&Op::a, &Op::b}) {
         const int32_t v = c.ops[i].*field;
         for (int32_t candidate : {0, v / 2, v > 0 ? v - 1 : v + 1}) {
-          if (candidate == v || (candidate < 0 ? -candidate : candidate) >= (v < 0 ? -v : v)) continue;
+          if (candidate == v || (candidate < 0 ? -candidate : candidate) >= (v < 0 ? -v : v))
+            continue;
           Case smaller = c;
           smaller.ops[i].*field = candidate;
           if (runCase(smaller)) {
@@ -306,18 +322,22 @@ void runSeeds(uint32_t firstSeed, int count, int32_t maxLength, int32_t maxPiece
     const Case c = randomCase(rng, maxLength, maxPiece);
     if (const std::optional<std::string> failure = runCase(c)) {
       const Case small = shrink(c);
-      ADD_FAILURE() << "seed " << seed << ": " << *failure << "\nminimal reproduction (" << *runCase(small)
-                    << "):\n"
+      ADD_FAILURE() << "seed " << seed << ": " << *failure << "\nminimal reproduction ("
+                    << *runCase(small) << "):\n"
                     << describe(small);
       return;
     }
   }
 }
 
-TEST(BufferProperty, ShortTextsInSmallPieces) { runSeeds(1, 3000, 40, 6); }
+TEST(BufferProperty, ShortTextsInSmallPieces) {
+  runSeeds(1, 3000, 40, 6);
+}
 
 // Longer texts, so that the joins reach 1024 bytes and 32 breaks.
-TEST(BufferProperty, LongTextsReachTheJoinBounds) { runSeeds(100001, 60, 4000, 300); }
+TEST(BufferProperty, LongTextsReachTheJoinBounds) {
+  runSeeds(100001, 60, 4000, 300);
+}
 
 }  // namespace
 }  // namespace modal

@@ -48,7 +48,9 @@ inline void PrintTo(const P& p, std::ostream* os) {
 }
 
 /// A piece with no recorded breaks, whatever its text holds.
-inline P plain(std::string text) { return P{std::move(text), {}}; }
+inline P plain(std::string text) {
+  return P{std::move(text), {}};
+}
 
 /// A piece whose breaks are computed from its text.
 inline P lined(std::string text) {
@@ -56,7 +58,9 @@ inline P lined(std::string text) {
   return P{std::move(text), std::move(breaks)};
 }
 
-inline Piece toPiece(const P& p) { return Piece{Str(p.text), LineBreaks(p.breaks)}; }
+inline Piece toPiece(const P& p) {
+  return Piece{Str(p.text), LineBreaks(p.breaks)};
+}
 
 inline P fromPiece(const Piece& p) {
   return P{std::string(p.text.view()), p.breaks.toVector()};

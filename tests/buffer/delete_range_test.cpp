@@ -30,9 +30,13 @@ struct DeleteCase {
   Shape expected;
 };
 
-void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
-std::string text(std::size_t n, char c) { return std::string(n, c); }
+std::string text(std::size_t n, char c) {
+  return std::string(n, c);
+}
 
 const std::vector<P> kHello = {lined("hello world")};
 const std::vector<P> kSplit = {plain("hello "), plain("world")};
@@ -58,55 +62,119 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DeleteRange,
     ::testing::Values(
         DeleteCase{"FirstByte", {}, kHello, 1, 0, Shape{0, 0, {}, {plain("ello world")}}},
-        DeleteCase{"InsideTheHead", {}, kHello, 1, 3, Shape{3, 0, {plain("hel")}, {plain("o world")}}},
+        DeleteCase{
+            "InsideTheHead", {}, kHello, 1, 3, Shape{3, 0, {plain("hel")}, {plain("o world")}}},
         DeleteCase{"LastByte", {}, kHello, 1, 10, Shape{10, 0, {plain("hello worl")}, {}}},
         DeleteCase{"FourInside", {}, kHello, 4, 3, Shape{3, 0, {plain("hel")}, {plain("orld")}}},
         // At the end of the head: the head crosses unjoined.
-        DeleteCase{"AtTheEndOfTheHead", {}, kSplit, 1, 6, Shape{6, 0, {plain("hello ")}, {plain("orld")}}},
-        DeleteCase{"LastByteOfTheHead", {}, kSplit, 1, 5, Shape{5, 0, {plain("hello")}, {plain("world")}}},
+        DeleteCase{
+            "AtTheEndOfTheHead", {}, kSplit, 1, 6, Shape{6, 0, {plain("hello ")}, {plain("orld")}}},
+        DeleteCase{
+            "LastByteOfTheHead", {}, kSplit, 1, 5, Shape{5, 0, {plain("hello")}, {plain("world")}}},
         // Empty pieces at the gap are dropped, not carried to the left.
-        DeleteCase{"EmptyPiecesAtTheGap", {}, {plain(""), plain(""), plain("world")}, 1, 0,
+        DeleteCase{"EmptyPiecesAtTheGap",
+                   {},
+                   {plain(""), plain(""), plain("world")},
+                   1,
+                   0,
                    Shape{0, 0, {}, {plain("orld")}}},
-        DeleteCase{"EmptyPieceInsideTheRun", {}, {plain("ab"), plain(""), plain("cd")}, 1, 2,
+        DeleteCase{"EmptyPieceInsideTheRun",
+                   {},
+                   {plain("ab"), plain(""), plain("cd")},
+                   1,
+                   2,
                    Shape{2, 0, {plain("ab")}, {plain("d")}}},
         DeleteCase{"EmptyText", {}, {plain("")}, 1, 0, Shape{0, 0, {}, {}}},
         DeleteCase{"EveryPiece", {}, {plain("ab"), plain("cd")}, 4, 0, Shape{0, 0, {}, {}}},
         // The vectors are cut with the pieces; a break at the cut survives.
-        DeleteCase{"TheLf", {}, {lined("hello\nworld\n")}, 1, 5,
+        DeleteCase{"TheLf",
+                   {},
+                   {lined("hello\nworld\n")},
+                   1,
+                   5,
                    Shape{5, 0, {P{"hello", {}}}, {P{"world\n", {5}}}}},
-        DeleteCase{"AfterTheLf", {}, {lined("hello\nworld\n")}, 1, 6,
+        DeleteCase{"AfterTheLf",
+                   {},
+                   {lined("hello\nworld\n")},
+                   1,
+                   6,
                    Shape{6, 1, {P{"hello\n", {5}}}, {P{"orld\n", {4}}}}},
-        DeleteCase{"BreakAtTheCut", {}, {lined("x\ny\nz")}, 2, 1, Shape{1, 0, {P{"x", {}}}, {P{"\nz", {0}}}}},
-        DeleteCase{"BreaksAcrossPieces", {}, {lined("a\nb"), lined("\nc\n")}, 3, 1,
+        DeleteCase{"BreakAtTheCut",
+                   {},
+                   {lined("x\ny\nz")},
+                   2,
+                   1,
+                   Shape{1, 0, {P{"x", {}}}, {P{"\nz", {0}}}}},
+        DeleteCase{"BreaksAcrossPieces",
+                   {},
+                   {lined("a\nb"), lined("\nc\n")},
+                   3,
+                   1,
                    Shape{1, 0, {P{"a", {}}}, {P{"c\n", {1}}}}},
         // Deleting the CR of a CR LF removes the break; the LF left behind is
         // not recorded.
-        DeleteCase{"CrOfACrLf", {}, {lined("a\r\nb")}, 1, 1, Shape{1, 0, {P{"a", {}}}, {P{"\nb", {}}}}},
+        DeleteCase{
+            "CrOfACrLf", {}, {lined("a\r\nb")}, 1, 1, Shape{1, 0, {P{"a", {}}}, {P{"\nb", {}}}}},
         // Whole pieces after the start are left out, the last one is cut.
-        DeleteCase{"WholePieceAndACut", {plain("hello ")}, {plain("world"), plain(" world")}, 6, 6,
+        DeleteCase{"WholePieceAndACut",
+                   {plain("hello ")},
+                   {plain("world"), plain(" world")},
+                   6,
+                   6,
                    Shape{6, 0, {plain("hello ")}, {plain("world")}}},
-        DeleteCase{"PastTheEnd", {plain("hello ")}, {plain("world"), plain(" world")}, 20, 6,
+        DeleteCase{"PastTheEnd",
+                   {plain("hello ")},
+                   {plain("world"), plain(" world")},
+                   20,
+                   6,
                    Shape{6, 0, {plain("hello ")}, {}}},
-        DeleteCase{"RunEndsAtAPieceEnd", {}, kThree, 3, 1, Shape{1, 0, {plain("a")}, {plain("ef")}}},
+        DeleteCase{
+            "RunEndsAtAPieceEnd", {}, kThree, 3, 1, Shape{1, 0, {plain("a")}, {plain("ef")}}},
         // At the very end of the text nothing is removed.
-        DeleteCase{"AtTheEndWithTheGapThere", {plain("abc")}, {}, 1, 3, Shape{3, 0, {plain("abc")}, {}}},
-        DeleteCase{"AtTheEndBeforeTheLastPiece", {plain("ab")}, {plain("c")}, 1, 3,
+        DeleteCase{
+            "AtTheEndWithTheGapThere", {plain("abc")}, {}, 1, 3, Shape{3, 0, {plain("abc")}, {}}},
+        DeleteCase{"AtTheEndBeforeTheLastPiece",
+                   {plain("ab")},
+                   {plain("c")},
+                   1,
+                   3,
                    Shape{3, 0, {plain("c"), plain("ab")}, {}}},
         // The prefix joins the left head only when the run goes on past its
         // piece, and only within the bounds.
-        DeleteCase{"PrefixApartWhenTheRunEndsInItsPiece", {plain("ab")}, {plain("cdef"), plain("gh")}, 3, 3,
+        DeleteCase{"PrefixApartWhenTheRunEndsInItsPiece",
+                   {plain("ab")},
+                   {plain("cdef"), plain("gh")},
+                   3,
+                   3,
                    Shape{3, 0, {plain("c"), plain("ab")}, {plain("gh")}}},
-        DeleteCase{"PrefixApartWhenTheRunEndsBeforeItsEnd", {plain("ab")}, {plain("cdef"), plain("gh")}, 2, 3,
+        DeleteCase{"PrefixApartWhenTheRunEndsBeforeItsEnd",
+                   {plain("ab")},
+                   {plain("cdef"), plain("gh")},
+                   2,
+                   3,
                    Shape{3, 0, {plain("c"), plain("ab")}, {plain("f"), plain("gh")}}},
-        DeleteCase{"PrefixJoinsWhenTheRunGoesOn", {plain("ab")}, {plain("cdef"), plain("gh")}, 4, 3,
+        DeleteCase{"PrefixJoinsWhenTheRunGoesOn",
+                   {plain("ab")},
+                   {plain("cdef"), plain("gh")},
+                   4,
+                   3,
                    Shape{3, 0, {plain("abc")}, {plain("h")}}},
-        DeleteCase{"PrefixJoinsUpTo1024", {plain(text(1000, 'a'))}, {plain(text(30, 'b')), plain("cd")}, 7, 1024,
+        DeleteCase{"PrefixJoinsUpTo1024",
+                   {plain(text(1000, 'a'))},
+                   {plain(text(30, 'b')), plain("cd")},
+                   7,
+                   1024,
                    Shape{1024, 0, {plain(text(1000, 'a') + text(24, 'b'))}, {plain("d")}}},
-        DeleteCase{"PrefixApartPast1024", {plain(text(1000, 'a'))}, {plain(text(30, 'b')), plain("cd")}, 6, 1025,
+        DeleteCase{"PrefixApartPast1024",
+                   {plain(text(1000, 'a'))},
+                   {plain(text(30, 'b')), plain("cd")},
+                   6,
+                   1025,
                    Shape{1025, 0, {plain(text(25, 'b')), plain(text(1000, 'a'))}, {plain("d")}}},
         // Without the gap moved first, the pieces before start cross as in a
         // move to the right.
-        DeleteCase{"GapNotMovedFirst", {}, kThree, 1, 5, Shape{5, 0, {plain("e"), plain("abcd")}, {}}},
+        DeleteCase{
+            "GapNotMovedFirst", {}, kThree, 1, 5, Shape{5, 0, {plain("e"), plain("abcd")}, {}}},
         DeleteCase{"NothingAtStart", {}, kThree, 1, 9, Shape{6, 0, {plain("abcdef")}, {}}}),
     [](const auto& info) { return info.param.label; });
 

@@ -27,7 +27,8 @@ TEST(LargeBuffer, TenMillionOneBytePiecesMoveAndDropWithoutRecursion) {
     for (int32_t i = n - 1; i >= 0; --i) {
       const bool isBreak = text[static_cast<std::size_t>(i)] == '\n';
       lines += isBreak ? 1 : 0;
-      pieces = cons(Piece{all.suffix(i).prefix(1), isBreak ? atZero : LineBreaks{}}, std::move(pieces));
+      pieces =
+          cons(Piece{all.suffix(i).prefix(1), isBreak ? atZero : LineBreaks{}}, std::move(pieces));
     }
     const TextBuffer b = fromPieces(std::move(pieces));
     ASSERT_EQ(textLength(b), n);

@@ -29,7 +29,9 @@ struct QueryCase {
   std::vector<int32_t> lineStarts;  // lineStartBefore from every position
 };
 
-void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const QueryCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class LineQueries : public ::testing::TestWithParam<QueryCase> {};
 
@@ -44,18 +46,26 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LineQueries,
     ::testing::Values(
         // h e l l o \n w o r l d: column 2 at 8, 0 on the "\n" and after it.
-        QueryCase{"OnePiece", {lined("hello\nworld")}, {0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4},
+        QueryCase{"OnePiece",
+                  {lined("hello\nworld")},
+                  {0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4},
                   {0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6}},
-        QueryCase{"TwoPieces", {lined("hello\n"), lined("world")}, {0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4},
+        QueryCase{"TwoPieces",
+                  {lined("hello\n"), lined("world")},
+                  {0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4},
                   {0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6}},
         QueryCase{"FinalLf", {lined("ab\nc\n")}, {0, 1, 0, 0, 0}, {0, 0, 3, 3, 5}},
         QueryCase{"EmptyLines", {lined("\n\n"), lined("\n")}, {0, 0, 0}, {1, 2, 3}},
         // The walk passes earlier pieces without breaks, empty ones too.
-        QueryCase{"WalksBackToABreak", {lined("ab\ncd"), lined("ef"), lined(""), lined("gh")},
-                  {0, 1, 0, 0, 1, 2, 3, 4, 5}, {0, 0, 3, 3, 3, 3, 3, 3, 3}},
+        QueryCase{"WalksBackToABreak",
+                  {lined("ab\ncd"), lined("ef"), lined(""), lined("gh")},
+                  {0, 1, 0, 0, 1, 2, 3, 4, 5},
+                  {0, 0, 3, 3, 3, 3, 3, 3, 3}},
         // Empty vectors: every column is the position itself, while the line
         // starts still see the "\n".
-        QueryCase{"Unrecorded", {plain("hello\n"), plain("world")}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+        QueryCase{"Unrecorded",
+                  {plain("hello\n"), plain("world")},
+                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
                   {0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6}},
         // A lone CR is a break for the vectors only; a CR LF pair is one break
         // at the CR, so the byte after the LF has column 1.

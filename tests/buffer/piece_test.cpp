@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BreaksCase{"CrCrLfLf", "\r\r\n\n", {0, 1, 3}},
                       BreaksCase{"CrLfBetweenLetters", "a\r\nb", {1}},
                       BreaksCase{"LfCrIsTwo", "\n\r", {0, 1}},
-                      BreaksCase{"LoneCrInside", "a\rb", {1}},
-                      BreaksCase{"CrAtEnd", "ab\r", {2}}),
+                      BreaksCase{"LoneCrInside", "a\rb", {1}}, BreaksCase{"CrAtEnd", "ab\r", {2}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(Str, SlicesShareStorageAndCheckBounds) {

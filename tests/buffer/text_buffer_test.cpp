@@ -26,14 +26,16 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 TEST(FromString, HoldsTheTextAsOnePieceWithItsBreaks) {
   EXPECT_EQ(shapeOf(fromString("")), (Shape{0, 0, {}, {P{"", {}}}}));
   EXPECT_EQ(shapeOf(fromString("hello world")), (Shape{0, 0, {}, {P{"hello world", {}}}}));
-  EXPECT_EQ(shapeOf(fromString("hello\nworld\n")), (Shape{0, 0, {}, {P{"hello\nworld\n", {5, 11}}}}));
+  EXPECT_EQ(shapeOf(fromString("hello\nworld\n")),
+            (Shape{0, 0, {}, {P{"hello\nworld\n", {5, 11}}}}));
   EXPECT_EQ(shapeOf(fromString("a\r\nb\rc")), (Shape{0, 0, {}, {P{"a\r\nb\rc", {1, 4}}}}));
 }
 
 TEST(FromPieces, TakesPiecesAndVectorsAsGiven) {
   // The vectors are not compared with the texts: a "\n" without a recorded
   // break stays unrecorded, and a recorded break needs no "\n".
-  const TextBuffer b = fromPieces({"hello\n", "", "world"}, {LineBreaks{}, LineBreaks{}, LineBreaks{2}});
+  const TextBuffer b =
+      fromPieces({"hello\n", "", "world"}, {LineBreaks{}, LineBreaks{}, LineBreaks{2}});
   EXPECT_EQ(shapeOf(b), (Shape{0, 0, {}, {P{"hello\n", {}}, P{"", {}}, P{"world", {2}}}}));
   EXPECT_EQ(recordedBreaks(b), std::vector<int32_t>{8});
 
@@ -58,7 +60,9 @@ struct MoveCase {
   Shape expected;
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const std::vector<P> kThree = {plain("ab"), plain("cd"), plain("ef")};
 
@@ -79,35 +83,65 @@ INSTANTIATE_TEST_SUITE_P(
         // Three pieces of two bytes, all left of the gap: the piece holding the
         // target crosses unjoined, the others join with the right head.
         MoveCase{"LeftToZero", kThree, {}, 0, Shape{0, 0, {}, {plain("ab"), plain("cdef")}}},
-        MoveCase{"LeftToFour", kThree, {}, 4, Shape{4, 0, {plain("cd"), plain("ab")}, {plain("ef")}}},
-        MoveCase{"LeftToFive", kThree, {}, 5, Shape{4, 0, {plain("cd"), plain("ab")}, {plain("ef")}}},
+        MoveCase{
+            "LeftToFour", kThree, {}, 4, Shape{4, 0, {plain("cd"), plain("ab")}, {plain("ef")}}},
+        MoveCase{
+            "LeftToFive", kThree, {}, 5, Shape{4, 0, {plain("cd"), plain("ab")}, {plain("ef")}}},
         MoveCase{"LeftToMinusOne", kThree, {}, -1, Shape{0, 0, {}, {plain("abcdef")}}},
         // The same pieces all right of the gap: the piece that holds the target
         // or ends at it stays; every crossing piece joins with the left head.
         MoveCase{"RightToSix", {}, kThree, 6, Shape{4, 0, {plain("abcd")}, {plain("ef")}}},
         MoveCase{"RightToSeven", {}, kThree, 7, Shape{6, 0, {plain("abcdef")}, {}}},
         MoveCase{"RightToTwo", {}, kThree, 2, Shape{0, 0, {}, kThree}},
-        MoveCase{"RightToThree", {}, kThree, 3, Shape{2, 0, {plain("ab")}, {plain("cd"), plain("ef")}}},
+        MoveCase{
+            "RightToThree", {}, kThree, 3, Shape{2, 0, {plain("ab")}, {plain("cd"), plain("ef")}}},
         MoveCase{"RightToMax", {}, kThree, kMax, Shape{6, 0, {plain("abcdef")}, {}}},
-        MoveCase{"InsideTheOnlyPiece", {}, {plain("hello world")}, 6,
+        MoveCase{"InsideTheOnlyPiece",
+                 {},
+                 {plain("hello world")},
+                 6,
                  Shape{0, 0, {}, {plain("hello world")}}},
-        MoveCase{"ToTheEndOfTheHead", {}, {plain("hello "), plain("world")}, 6,
+        MoveCase{"ToTheEndOfTheHead",
+                 {},
+                 {plain("hello "), plain("world")},
+                 6,
                  Shape{0, 0, {}, {plain("hello "), plain("world")}}},
-        MoveCase{"PastTheEndOfTheHead", {}, {plain("hello "), plain("world")}, 7,
+        MoveCase{"PastTheEndOfTheHead",
+                 {},
+                 {plain("hello "), plain("world")},
+                 7,
                  Shape{6, 0, {plain("hello ")}, {plain("world")}}},
-        MoveCase{"FromTheEndToMinusOne", {plain("hello "), plain("world")}, {}, -1,
+        MoveCase{"FromTheEndToMinusOne",
+                 {plain("hello "), plain("world")},
+                 {},
+                 -1,
                  Shape{0, 0, {}, {plain("hello world")}}},
         // Line counts follow the pieces that cross.
-        MoveCase{"RightCountsLines", {}, {lined("a\n"), lined("b\nc\n"), lined("d")}, 7,
+        MoveCase{"RightCountsLines",
+                 {},
+                 {lined("a\n"), lined("b\nc\n"), lined("d")},
+                 7,
                  Shape{6, 3, {lined("a\nb\nc\n")}, {lined("d")}}},
-        MoveCase{"LeftCountsLines", {lined("a\n"), lined("b\nc\n")}, {lined("d")}, 3,
+        MoveCase{"LeftCountsLines",
+                 {lined("a\n"), lined("b\nc\n")},
+                 {lined("d")},
+                 3,
                  Shape{2, 1, {lined("a\n")}, {lined("b\nc\n"), lined("d")}}},
         // Empty pieces hold no target: moving left they always cross.
-        MoveCase{"EmptyPiecesCrossLeft", {plain("ab"), plain(""), plain("")}, {}, 1,
+        MoveCase{"EmptyPiecesCrossLeft",
+                 {plain("ab"), plain(""), plain("")},
+                 {},
+                 1,
                  Shape{0, 0, {}, {plain("ab"), plain("")}}},
-        MoveCase{"EmptyHeadStaysRight", {}, {plain(""), plain("ab")}, 0,
+        MoveCase{"EmptyHeadStaysRight",
+                 {},
+                 {plain(""), plain("ab")},
+                 0,
                  Shape{0, 0, {}, {plain(""), plain("ab")}}},
-        MoveCase{"EmptyPieceCrossesRight", {}, {plain(""), plain("ab")}, 1,
+        MoveCase{"EmptyPieceCrossesRight",
+                 {},
+                 {plain(""), plain("ab")},
+                 1,
                  Shape{0, 0, {plain("")}, {plain("ab")}}}),
     [](const auto& info) { return info.param.label; });
 
@@ -167,7 +201,8 @@ TEST_P(JoinBounds, JoinOnlyWithinTheBoundsAndNeverTheTargetMovingLeft) {
 
   // B crosses to the right of A's side.
   const Shape right = shapeOf(moveGapToIdx(between, length + 1));
-  EXPECT_EQ(right, c.joins ? (Shape{length, lines, {joined}, {}}) : (Shape{length, lines, {b, a}, {}}));
+  EXPECT_EQ(right,
+            c.joins ? (Shape{length, lines, {joined}, {}}) : (Shape{length, lines, {b, a}, {}}));
   EXPECT_EQ(shapeOf(moveGapToEnd(between)), right);
   EXPECT_EQ(shapeOf(moveGapToLine(between, lines + 1)), right);
 
@@ -186,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Table, JoinBounds,
                                            JoinBoundCase{"Breaks32", 40, 16, 40, 16, true},
                                            JoinBoundCase{"Breaks33", 40, 16, 40, 17, false},
                                            JoinBoundCase{"Both1024And32", 1000, 20, 24, 12, true},
-                                           JoinBoundCase{"Bytes1025Breaks32", 1000, 20, 25, 12, false}),
+                                           JoinBoundCase{"Bytes1025Breaks32", 1000, 20, 25, 12,
+                                                         false}),
                          [](const auto& info) { return info.param.label; });
 
 struct LineCase {
@@ -197,7 +233,9 @@ struct LineCase {
   Shape expected;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const std::vector<P> kLines = {lined("a\nb\n"), lined("c"), lined("d\ne"), lined("f\n")};
 
@@ -218,20 +256,34 @@ INSTANTIATE_TEST_SUITE_P(
         // gapLine + count(head).
         LineCase{"RightToOne", {}, kLines, 1, Shape{0, 0, {}, kLines}},
         LineCase{"RightToTwo", {}, kLines, 2, Shape{0, 0, {}, kLines}},
-        LineCase{"RightToThree", {}, kLines, 3,
+        LineCase{"RightToThree",
+                 {},
+                 kLines,
+                 3,
                  Shape{5, 2, {lined("a\nb\nc")}, {lined("d\ne"), lined("f\n")}}},
         LineCase{"RightPastTheEnd", {}, kLines, 10, Shape{10, 4, {lined("a\nb\ncd\nef\n")}, {}}},
         // The gap stops on the nearest boundary that passes the test, not at
         // the start of the line.
-        LineCase{"RightStopsBeforeTheLine", {}, {lined("ab"), lined("c\nd")}, 1,
+        LineCase{"RightStopsBeforeTheLine",
+                 {},
+                 {lined("ab"), lined("c\nd")},
+                 1,
                  Shape{2, 0, {lined("ab")}, {lined("c\nd")}}},
         // Moving left, the piece whose starting line is <= L crosses unjoined.
-        LineCase{"LeftToZero", kLines, {}, 0, Shape{0, 0, {}, {lined("a\nb\n"), lined("cd\nef\n")}}},
-        LineCase{"LeftToOne", {lined("a\n"), lined("b\n"), lined("c"), lined("d")}, {}, 1,
+        LineCase{
+            "LeftToZero", kLines, {}, 0, Shape{0, 0, {}, {lined("a\nb\n"), lined("cd\nef\n")}}},
+        LineCase{"LeftToOne",
+                 {lined("a\n"), lined("b\n"), lined("c"), lined("d")},
+                 {},
+                 1,
                  Shape{2, 1, {lined("a\n")}, {lined("b\n"), lined("cd")}}},
         LineCase{"LeftToMinusOne", kLines, {}, -1, Shape{0, 0, {}, {lined("a\nb\ncd\nef\n")}}},
         // Vectors that record nothing hold no line to stop at.
-        LineCase{"UnrecordedBreaks", {}, {plain("a\n"), plain("b\n")}, 1, Shape{4, 0, {plain("a\nb\n")}, {}}}),
+        LineCase{"UnrecordedBreaks",
+                 {},
+                 {plain("a\n"), plain("b\n")},
+                 1,
+                 Shape{4, 0, {plain("a\nb\n")}, {}}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(MoveGapToEnd, JoinsFromAnyGap) {
@@ -257,7 +309,9 @@ struct BrokenCase {
   const char* message;
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class CheckInvariants : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -278,18 +332,20 @@ TextBuffer withGap(int32_t idx, int32_t line, std::vector<P> left, std::vector<P
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckInvariants,
-    ::testing::Values(
-        BrokenCase{"GapIdx", withGap(2, 1, {lined("ab\n")}, {}), "gapIdx is not the sum of the left lengths"},
-        BrokenCase{"GapIdxWithEmptyLeft", withGap(1, 0, {}, {lined("ab")}),
-                   "gapIdx is not the sum of the left lengths"},
-        BrokenCase{"GapLine", withGap(3, 0, {lined("ab\n")}, {}),
-                   "gapLine is not the sum of the left break counts"},
-        BrokenCase{"Descending", bufferOf({}, {P{"a\nb\n", {3, 1}}}),
-                   "a line break vector is not strictly ascending"},
-        BrokenCase{"Repeated", bufferOf({P{"a\nb\n", {1, 1}}}, {}),
-                   "a line break vector is not strictly ascending"},
-        BrokenCase{"Negative", bufferOf({}, {P{"ab", {-1}}}), "a line break lies outside its piece"},
-        BrokenCase{"OutsideThePiece", bufferOf({}, {P{"ab", {2}}}), "a line break lies outside its piece"}),
+    ::testing::Values(BrokenCase{"GapIdx", withGap(2, 1, {lined("ab\n")}, {}),
+                                 "gapIdx is not the sum of the left lengths"},
+                      BrokenCase{"GapIdxWithEmptyLeft", withGap(1, 0, {}, {lined("ab")}),
+                                 "gapIdx is not the sum of the left lengths"},
+                      BrokenCase{"GapLine", withGap(3, 0, {lined("ab\n")}, {}),
+                                 "gapLine is not the sum of the left break counts"},
+                      BrokenCase{"Descending", bufferOf({}, {P{"a\nb\n", {3, 1}}}),
+                                 "a line break vector is not strictly ascending"},
+                      BrokenCase{"Repeated", bufferOf({P{"a\nb\n", {1, 1}}}, {}),
+                                 "a line break vector is not strictly ascending"},
+                      BrokenCase{"Negative", bufferOf({}, {P{"ab", {-1}}}),
+                                 "a line break lies outside its piece"},
+                      BrokenCase{"OutsideThePiece", bufferOf({}, {P{"ab", {2}}}),
+                                 "a line break lies outside its piece"}),
     [](const auto& info) { return info.param.label; });
 
 TEST(CheckInvariants, AcceptsVectorsThatDescribeNothing) {

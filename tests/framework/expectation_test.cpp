@@ -14,7 +14,9 @@ struct RenderCase {
   std::string expected;
 };
 
-void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const RenderCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class RenderFailure : public ::testing::TestWithParam<RenderCase> {};
 
@@ -35,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"CustomText", "Expect.isTrue", Custom{"not so"}, "Expect.isTrue: not so"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ExpectIsTrue, TrueGivesPass) { EXPECT_TRUE(isPass(Expect::isTrue(true))); }
+TEST(ExpectIsTrue, TrueGivesPass) {
+  EXPECT_TRUE(isPass(Expect::isTrue(true)));
+}
 
 TEST(ExpectIsTrue, FalseGivesTheOneSharedFailure) {
   const Expectation a = Expect::isTrue(false);

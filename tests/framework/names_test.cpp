@@ -29,9 +29,9 @@ TEST(TestNames, NamedGivesItsOwnNameAndHidesItsChild) {
 }
 
 TEST(TestNames, GroupsAreTransparentAtAnyDepth) {
-  const modal::Test nested = modal::Test(Group{{test("a", passBody),
-                                  modal::Test(Group{{test("b", passBody), modal::Test(Group{})}}),
-                                  modal::Test(Single{passBody}), test("c", passBody)}});
+  const modal::Test nested = modal::Test(
+      Group{{test("a", passBody), modal::Test(Group{{test("b", passBody), modal::Test(Group{})}}),
+             modal::Test(Single{passBody}), test("c", passBody)}});
   EXPECT_EQ(toVector(testNames(nested)), (std::vector<std::string>{"a", "b", "c"}));
 }
 
@@ -49,7 +49,9 @@ struct CheckCase {
   std::vector<std::string> expected;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class CheckUniqueNames : public ::testing::TestWithParam<CheckCase> {};
 
@@ -71,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Empty", {}, false, {}},
         CheckCase{"AllDistinct", {"a", "b", "c"}, false, {"c", "b", "a"}},
         CheckCase{"ComparedByteForByte", {"a", "A", " a", "a "}, false, {"a ", " a", "A", "a"}},
-        CheckCase{"FoundAtSecondOccurrence", {"a", "b", "a", "b", "c", "c", "a"}, true,
-                  {"c", "b", "a"}},
+        CheckCase{
+            "FoundAtSecondOccurrence", {"a", "b", "a", "b", "c", "c", "a"}, true, {"c", "b", "a"}},
         CheckCase{"ThreeTimesListedOnce", {"x", "x", "x"}, true, {"x"}},
         CheckCase{"EmptyNamesClashToo", {"", ""}, true, {""}}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -14,7 +14,9 @@ namespace {
 using fixtures::passBody;
 using fixtures::shape;
 
-Expectation failBody() { return Expect::isTrue(false); }
+Expectation failBody() {
+  return Expect::isTrue(false);
+}
 
 const std::string kBlankTest =
     "F(This test has a blank description. Let's give it a useful one!: bad description.)";
@@ -40,11 +42,15 @@ struct ShapeCase {
   std::string expected;
 };
 
-void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class Constructors : public ::testing::TestWithParam<ShapeCase> {};
 
-TEST_P(Constructors, BuildTheExpectedTree) { EXPECT_EQ(shape(GetParam().build()), GetParam().expected); }
+TEST_P(Constructors, BuildTheExpectedTree) {
+  EXPECT_EQ(shape(GetParam().build()), GetParam().expected);
+}
 
 const auto a = [] { return test("a", passBody); };
 const auto b = [] { return test("b", failBody); };
@@ -63,19 +69,31 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Describe, Constructors,
     ::testing::Values(
-        ShapeCase{"StoresTheTrimmedDescription", [] { return describe(" g\t", {a(), b()}); },
+        ShapeCase{"StoresTheTrimmedDescription",
+                  [] {
+                    return describe(" g\t", {a(), b()});
+                  },
                   "N(g:G[N(a:P),N(b:F(Expect.isTrue: The value provided is not true.))])"},
         ShapeCase{"EmptyListIsFine", [] { return describe("g", {}); }, "N(g:G[])"},
         ShapeCase{"BlankDropsTheTestsUnchecked",
-                  [] { return describe("", {a(), a()}); }, kBlankDescribe},
+                  [] {
+                    return describe("", {a(), a()});
+                  },
+                  kBlankDescribe},
         ShapeCase{"DuplicatesNewestFirstJoinedByLineFeeds",
-                  [] { return describe(" g ", {a(), b(), a(), b()}); },
+                  [] {
+                    return describe(" g ", {a(), b(), a(), b()});
+                  },
                   "N(g:F(" + describeDup("g", "b") + "\n" + describeDup("g", "a") + "))"},
         ShapeCase{"DuplicatesWinOverSameName",
-                  [] { return describe("g", {a(), test("a", failBody), test("g", passBody)}); },
+                  [] {
+                    return describe("g", {a(), test("a", failBody), test("g", passBody)});
+                  },
                   "N(g:F(" + describeDup("g", "a") + "))"},
         ShapeCase{"ChildNamedLikeTheDescribe",
-                  [] { return describe(" g", {a(), test("g", passBody)}); },
+                  [] {
+                    return describe(" g", {a(), test("g", passBody)});
+                  },
                   "N(g:F(" + sameName("g") + "))"},
         ShapeCase{"InnerDescribeNamedLikeTheOuter",
                   [] { return describe("x", {describe("x", {a()})}); },
@@ -83,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"UntrimmedChildDoesNotClashWithTrimmedDescribe",
                   [] { return describe("g", {test(" g", passBody)}); }, "N(g:G[N( g:P)])"},
         ShapeCase{"NamesInsideAnInnerDescribeAreHidden",
-                  [] { return describe("outer", {describe("x", {a()}), a()}); },
+                  [] {
+                    return describe("outer", {describe("x", {a()}), a()});
+                  },
                   "N(outer:G[N(x:G[N(a:P)]),N(a:P)])"},
         ShapeCase{"QuotesAreNotEscaped", [] { return describe("it's", {test("it's", passBody)}); },
                   "N(it's:F(" + sameName("it's") + "))"}),
@@ -91,27 +111,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Concat, Constructors,
-    ::testing::Values(
-        ShapeCase{"EmptyList", [] { return concat({}); }, kEmptyConcat},
-        ShapeCase{"Group", [] { return concat({a(), b()}); },
-                  "G[N(a:P),N(b:F(Expect.isTrue: The value provided is not true.))]"},
-        ShapeCase{"InnerGroupIsTransparent", [] { return concat({concat({a()}), a()}); },
-                  "F(" + groupDup("a") + ")"},
-        ShapeCase{"DescribesWithOneName",
-                  [] { return concat({describe("x", {a()}), describe("x", {b()})}); },
-                  "F(" + groupDup("x") + ")"},
-        ShapeCase{"SeveralDuplicates",
-                  [] { return concat({a(), b(), b(), a(), a()}); },
-                  "F(" + groupDup("a") + "\n" + groupDup("b") + ")"},
-        ShapeCase{"BlankTestsDoNotClash",
-                  [] { return concat({test("", passBody), test(" ", passBody)}); },
-                  "G[" + kBlankTest + "," + kBlankTest + "]"},
-        ShapeCase{"SurroundingWhitespaceMakesNamesDiffer",
-                  [] { return concat({test("x", passBody), test(" x ", passBody)}); },
-                  "G[N(x:P),N( x :P)]"},
-        ShapeCase{"BlankDescribeAndEmptyConcatInside",
-                  [] { return concat({describe(" ", {}), concat({})}); },
-                  "G[" + kBlankDescribe + "," + kEmptyConcat + "]"}),
+    ::testing::Values(ShapeCase{"EmptyList", [] { return concat({}); }, kEmptyConcat},
+                      ShapeCase{"Group",
+                                [] {
+                                  return concat({a(), b()});
+                                },
+                                "G[N(a:P),N(b:F(Expect.isTrue: The value provided is not true.))]"},
+                      ShapeCase{"InnerGroupIsTransparent",
+                                [] {
+                                  return concat({concat({a()}), a()});
+                                },
+                                "F(" + groupDup("a") + ")"},
+                      ShapeCase{"DescribesWithOneName",
+                                [] {
+                                  return concat({describe("x", {a()}), describe("x", {b()})});
+                                },
+                                "F(" + groupDup("x") + ")"},
+                      ShapeCase{"SeveralDuplicates",
+                                [] {
+                                  return concat({a(), b(), b(), a(), a()});
+                                },
+                                "F(" + groupDup("a") + "\n" + groupDup("b") + ")"},
+                      ShapeCase{"BlankTestsDoNotClash",
+                                [] {
+                                  return concat({test("", passBody), test(" ", passBody)});
+                                },
+                                "G[" + kBlankTest + "," + kBlankTest + "]"},
+                      ShapeCase{"SurroundingWhitespaceMakesNamesDiffer",
+                                [] {
+                                  return concat({test("x", passBody), test(" x ", passBody)});
+                                },
+                                "G[N(x:P),N( x :P)]"},
+                      ShapeCase{"BlankDescribeAndEmptyConcatInside",
+                                [] {
+                                  return concat({describe(" ", {}), concat({})});
+                                },
+                                "G[" + kBlankDescribe + "," + kEmptyConcat + "]"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Constructors, RunNoBody) {
@@ -121,7 +156,7 @@ TEST(Constructors, RunNoBody) {
     return Expectation(Pass{});
   };
   const modal::Test suite = concat({describe("d", {test("a", counting), test("a", counting)}),
-                             describe("e", {test("b", counting)}), test("", counting)});
+                                    describe("e", {test("b", counting)}), test("", counting)});
   EXPECT_EQ(calls, 0);
   (void)suite;
 }
@@ -153,7 +188,8 @@ TEST(Constructors, FailingTestAlwaysGivesItsFailure) {
 TEST(Constructors, LongListsDoNotRecurse) {
   constexpr int kCount = 200000;
   ListBuilder<modal::Test> tests;
-  for (int i = 0; i < kCount; ++i) tests.push(test(std::string("t").append(std::to_string(i)), passBody));
+  for (int i = 0; i < kCount; ++i)
+    tests.push(test(std::string("t").append(std::to_string(i)), passBody));
   tests.push(test("t7", passBody));
   const modal::Test rejected = concat(tests.finish());
   EXPECT_EQ(shape(rejected), "F(" + groupDup("t7") + ")");

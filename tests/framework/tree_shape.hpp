@@ -14,7 +14,8 @@ inline std::string shape(const Test& t) {
   const Test::Node& node = t.node();
   if (const auto* single = std::get_if<Single>(&node)) {
     const Expectation e = single->body();
-    if (const auto* fail = std::get_if<Fail>(&e)) return "F(" + renderFailure(fail->failure()) + ")";
+    if (const auto* fail = std::get_if<Fail>(&e))
+      return "F(" + renderFailure(fail->failure()) + ")";
     return "P";
   }
   if (const auto* named = std::get_if<Named>(&node)) {
@@ -30,6 +31,8 @@ inline std::string shape(const Test& t) {
   return out + "]";
 }
 
-inline Expectation passBody() { return Pass{}; }
+inline Expectation passBody() {
+  return Pass{};
+}
 
 }  // namespace modal::fixtures

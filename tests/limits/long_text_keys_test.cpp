@@ -20,7 +20,7 @@ namespace modal {
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-constexpr int32_t kPiece = 1 << 24;           // 128 pieces make 2^31 bytes
+constexpr int32_t kPiece = 1 << 24;                // 128 pieces make 2^31 bytes
 constexpr int32_t kLastStart = kMax - kPiece + 1;  // where the 128th piece starts
 
 const Str& storage() {
@@ -33,7 +33,8 @@ const Str& storage() {
 TextBuffer longText(int count, int32_t shorten) {
   List<Piece> pieces;
   for (int i = count - 1; i >= 0; --i) {
-    pieces = cons(Piece{i == 0 ? storage().suffix(shorten) : storage(), LineBreaks{}}, std::move(pieces));
+    pieces = cons(Piece{i == 0 ? storage().suffix(shorten) : storage(), LineBreaks{}},
+                  std::move(pieces));
   }
   return fromPieces(std::move(pieces));
 }
@@ -44,7 +45,8 @@ const TextBuffer& atTheLimit() {
 }
 
 const TextBuffer& pastTheLimit() {
-  static const TextBuffer b = longText(128, 0);  // 2^31 bytes: every byte has a position, the length has none
+  static const TextBuffer b =
+      longText(128, 0);  // 2^31 bytes: every byte has a position, the length has none
   return b;
 }
 
@@ -56,7 +58,9 @@ struct LimitCase {
   int32_t length;  // of the text after the key
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class AtTheLimit : public testing::TestWithParam<LimitCase> {};
 
@@ -91,7 +95,9 @@ struct OverflowCase {
   int32_t cursor;
 };
 
-void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const OverflowCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class PastTheLimit : public testing::TestWithParam<OverflowCase> {};
 

@@ -3,7 +3,6 @@
 // middle, a few keys and dropping every buffer all have to run in loops. Any
 // recursion over the list would overflow that stack long before the end.
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <cstdint>

@@ -40,7 +40,9 @@ int64_t findBackwardModel(const std::string& s, int64_t from, char ch, int64_t l
 }
 
 // Found positions as themselves, misses as -(where the cursor ended + 10).
-int64_t outcome(bool found, const TextCursor& t) { return found ? t.position() : -(t.position() + 10); }
+int64_t outcome(bool found, const TextCursor& t) {
+  return found ? t.position() : -(t.position() + 10);
+}
 
 TEST(Scan, FindAndWhileAgreeWithIndexLoopsOnRandomCuts) {
   std::mt19937 rng(7);
@@ -51,12 +53,15 @@ TEST(Scan, FindAndWhileAgreeWithIndexLoopsOnRandomCuts) {
     const TextBuffer b = randomCut(text, rng);
     const int32_t from = static_cast<int32_t>(rng() % static_cast<unsigned>(n));
     const int64_t limit = 1 + rng() % 12;
-    SCOPED_TRACE("text '" + text + "' from " + std::to_string(from) + " limit " + std::to_string(limit));
+    SCOPED_TRACE("text '" + text + "' from " + std::to_string(from) + " limit " +
+                 std::to_string(limit));
 
     TextCursor f(b, from);
-    EXPECT_EQ(outcome(scan::findForward(f, '\n', limit), f), findForwardModel(text, from, '\n', limit));
+    EXPECT_EQ(outcome(scan::findForward(f, '\n', limit), f),
+              findForwardModel(text, from, '\n', limit));
     TextCursor g(b, from);
-    EXPECT_EQ(outcome(scan::findBackward(g, '\n', limit), g), findBackwardModel(text, from, '\n', limit));
+    EXPECT_EQ(outcome(scan::findBackward(g, '\n', limit), g),
+              findBackwardModel(text, from, '\n', limit));
 
     const auto isA = [](unsigned char c) { return c == 'a'; };
     int64_t fw = from;

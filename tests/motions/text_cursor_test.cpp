@@ -124,16 +124,30 @@ void randomWalks(uint32_t seed, int rounds, int maxLength, int steps, int maxJum
       }
       const int32_t k = static_cast<int32_t>(rng() % static_cast<unsigned>(maxJump + 1));
       switch (rng() % 4) {
-        case 0: t.next(); pos += 1; break;
-        case 1: t.prev(); pos -= 1; break;
-        case 2: t.advance(k); pos += k; break;
-        default: t.retreat(k); pos -= k; break;
+        case 0:
+          t.next();
+          pos += 1;
+          break;
+        case 1:
+          t.prev();
+          pos -= 1;
+          break;
+        case 2:
+          t.advance(k);
+          pos += k;
+          break;
+        default:
+          t.retreat(k);
+          pos -= k;
+          break;
       }
     }
   }
 }
 
-TEST(TextCursor, AgreesWithAContiguousStringUnderRandomWalks) { randomWalks(20261222, 300, 40, 60, 8); }
+TEST(TextCursor, AgreesWithAContiguousStringUnderRandomWalks) {
+  randomWalks(20261222, 300, 40, 60, 8);
+}
 
 TEST(TextCursor, AgreesWithAContiguousStringOnLongWalksOverTinyPieces) {
   randomWalks(977, 60, 600, 400, 300);

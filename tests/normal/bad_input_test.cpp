@@ -34,8 +34,8 @@ std::vector<test::Layout> layoutsOf(const std::string& text) {
   return {test::wholeLayout(text), bytes, halves};
 }
 
-const std::vector<std::string> kTexts = {"", "a", "hello\nworld\n", "(a)", "  ab\n  ab\n",
-                                         "ab\r\ncd", "\n\n", "x)"};
+const std::vector<std::string> kTexts = {
+    "", "a", "hello\nworld\n", "(a)", "  ab\n  ab\n", "ab\r\ncd", "\n\n", "x)"};
 
 TEST(CursorOutsideTheText, AtOrBeyondTheEndEveryKeyHasItsAnswer) {
   for (const std::string& text : kTexts) {
@@ -74,12 +74,13 @@ std::string negativeCursorProblem(const TextBuffer& buffer, int32_t cursor, unsi
     } else if (toStart && got.cursorIdx != 0) {
       problem = "cursor " + std::to_string(got.cursorIdx) + ", expected 0";
     } else if (key == 'G' && got.cursorIdx != lastAllowed) {
-      problem = "cursor " + std::to_string(got.cursorIdx) + ", expected " + std::to_string(lastAllowed);
+      problem =
+          "cursor " + std::to_string(got.cursorIdx) + ", expected " + std::to_string(lastAllowed);
     } else if (!reads && key != 'G' && got.cursorIdx != cursor) {
       problem = "cursor " + std::to_string(got.cursorIdx) + ", expected it unchanged";
     } else if (reads && (got.cursorIdx < 0 || got.cursorIdx > lastAllowed)) {
-      problem = "cursor " + std::to_string(got.cursorIdx) + ", outside 0 .. " + std::to_string(lastAllowed) +
-                " (and no error raised)";
+      problem = "cursor " + std::to_string(got.cursorIdx) + ", outside 0 .. " +
+                std::to_string(lastAllowed) + " (and no error raised)";
     }
     try {
       checkInvariants(got.buffer);
@@ -93,7 +94,8 @@ std::string negativeCursorProblem(const TextBuffer& buffer, int32_t cursor, unsi
   } catch (const Error& e) {
     problem = "raised " + e.message();
   }
-  if (state.cursorIdx != cursor || textOf(state.buffer) != text) problem += " and changed its input";
+  if (state.cursorIdx != cursor || textOf(state.buffer) != text)
+    problem += " and changed its input";
   return problem;
 }
 

@@ -124,7 +124,8 @@ class FailureLog {
   ~FailureLog() {
     if (counts_.empty()) return;
     std::ostringstream out;
-    for (const auto& [key, count] : counts_) out << test::describeKey(key) << ": " << count << " cases\n";
+    for (const auto& [key, count] : counts_)
+      out << test::describeKey(key) << ": " << count << " cases\n";
     ADD_FAILURE() << "failing cases per key:\n" << out.str();
   }
 
@@ -168,10 +169,10 @@ TEST(Differential, MeaningfulKeysOnLongerTextsMatchTheModel) {
 
 TEST(Differential, RepeatedMotionsMatchTheModel) {
   const std::vector<MotionKind> kinds = {
-      MotionKind::moveLeft,      MotionKind::moveRight,        MotionKind::moveDown,
-      MotionKind::moveUp,        MotionKind::lineStart,        MotionKind::lineEnd,
-      MotionKind::nextWordStart, MotionKind::nextBigWordStart, MotionKind::prevWordStart,
-      MotionKind::prevBigWordStart, MotionKind::wordEnd,       MotionKind::bigWordEnd};
+      MotionKind::moveLeft,         MotionKind::moveRight,        MotionKind::moveDown,
+      MotionKind::moveUp,           MotionKind::lineStart,        MotionKind::lineEnd,
+      MotionKind::nextWordStart,    MotionKind::nextBigWordStart, MotionKind::prevWordStart,
+      MotionKind::prevBigWordStart, MotionKind::wordEnd,          MotionKind::bigWordEnd};
   const std::vector<int32_t> counts = {std::numeric_limits<int32_t>::min(), -1, 0, 1, 2, 3, 5,
                                        std::numeric_limits<int32_t>::max()};
   int32_t reported = 0;
@@ -188,7 +189,8 @@ TEST(Differential, RepeatedMotionsMatchTheModel) {
           std::ostringstream problem;
           try {
             EditorState got = repeatMotion(kinds[k], count, newEditorState(buffer, cursor));
-            if (got.cursorIdx != want) problem << "cursor " << got.cursorIdx << ", expected " << want;
+            if (got.cursorIdx != want)
+              problem << "cursor " << got.cursorIdx << ", expected " << want;
             if (textOf(got.buffer) != before.text || recordedBreaks(got.buffer) != before.breaks) {
               problem << " text or breaks changed";
             }
@@ -198,8 +200,8 @@ TEST(Differential, RepeatedMotionsMatchTheModel) {
           }
           if (!problem.str().empty() && reported++ < 10) {
             ADD_FAILURE() << "seed " << seed << ": repeatMotion(kind " << k << ", count " << count
-                          << ") from cursor " << cursor << " on " << test::describe(layout) << "\n  text \""
-                          << test::escape(before.text) << "\": " << problem.str();
+                          << ") from cursor " << cursor << " on " << test::describe(layout)
+                          << "\n  text \"" << test::escape(before.text) << "\": " << problem.str();
           }
         }
       }
@@ -213,13 +215,15 @@ TEST(Differential, LongRunsOfKeysOnOneStateMatchTheModel) {
     Random r(seed);
     const std::string text = randomText(r, 80);
     const Layout layout = randomLayout(r, text);
-    EditorState state = newEditorState(test::build(layout), r.between(0, static_cast<int32_t>(text.size())));
+    EditorState state =
+        newEditorState(test::build(layout), r.between(0, static_cast<int32_t>(text.size())));
     model::ModelState want = test::modelOf(layout, state.cursorIdx);
     std::string keys;
     for (int32_t i = 0; i < 300; ++i) {
-      auto key = static_cast<unsigned char>(r.chance(85) ? kMeaningfulKeys[static_cast<std::size_t>(
-                                                               r.below(static_cast<int32_t>(kMeaningfulKeys.size())))]
-                                                         : r.below(256));
+      auto key = static_cast<unsigned char>(
+          r.chance(85) ? kMeaningfulKeys[static_cast<std::size_t>(
+                             r.below(static_cast<int32_t>(kMeaningfulKeys.size())))]
+                       : r.below(256));
       keys += static_cast<char>(key);
       want = model::applyKey(want, key);
       std::ostringstream problem;
@@ -229,8 +233,8 @@ TEST(Differential, LongRunsOfKeysOnOneStateMatchTheModel) {
         if (next.cursorIdx != want.cursor || textOf(next.buffer) != want.text ||
             recordedBreaks(next.buffer) != want.breaks) {
           problem << "expected cursor " << want.cursor << " text \"" << test::escape(want.text)
-                  << "\", got cursor " << next.cursorIdx << " text \"" << test::escape(textOf(next.buffer))
-                  << "\" (or the recorded breaks differ)";
+                  << "\", got cursor " << next.cursorIdx << " text \""
+                  << test::escape(textOf(next.buffer)) << "\" (or the recorded breaks differ)";
         }
         checkInvariants(next.buffer);
       } catch (const Error& e) {

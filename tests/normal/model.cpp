@@ -6,19 +6,29 @@
 namespace modal::model {
 namespace {
 
-int32_t lengthOfText(const ModelState& s) { return static_cast<int32_t>(s.text.size()); }
+int32_t lengthOfText(const ModelState& s) {
+  return static_cast<int32_t>(s.text.size());
+}
 
 unsigned char at(const ModelState& s, int32_t i) {
   return static_cast<unsigned char>(s.text.at(static_cast<std::size_t>(i)));
 }
 
-bool isLf(const ModelState& s, int32_t i) { return at(s, i) == '\n'; }
+bool isLf(const ModelState& s, int32_t i) {
+  return at(s, i) == '\n';
+}
 
-bool isSpace(unsigned char b) { return classByDefinition(b) == CharClass::Space; }
+bool isSpace(unsigned char b) {
+  return classByDefinition(b) == CharClass::Space;
+}
 
-CharClass cls(const ModelState& s, int32_t i) { return classByDefinition(at(s, i)); }
+CharClass cls(const ModelState& s, int32_t i) {
+  return classByDefinition(at(s, i));
+}
 
-bool blankAt(const ModelState& s, int32_t i) { return isSpace(at(s, i)); }
+bool blankAt(const ModelState& s, int32_t i) {
+  return isSpace(at(s, i));
+}
 
 // One past the nearest "\n" before i, or 0.
 int32_t start(const ModelState& s, int32_t i) {
@@ -51,7 +61,9 @@ int32_t moveRight(const ModelState& s, int32_t c) {
   return c + 1;
 }
 
-int32_t lineStart(const ModelState& s, int32_t c) { return isLf(s, c) ? c : start(s, c); }
+int32_t lineStart(const ModelState& s, int32_t c) {
+  return isLf(s, c) ? c : start(s, c);
+}
 
 int32_t lineEnd(const ModelState& s, int32_t c) {
   int32_t n = lengthOfText(s);
@@ -224,41 +236,68 @@ CharClass classByDefinition(unsigned char b) {
 
 std::optional<MotionKind> motionOfKey(unsigned char key) {
   switch (key) {
-    case 'h': return MotionKind::moveLeft;
-    case 'l': return MotionKind::moveRight;
-    case 'j': return MotionKind::moveDown;
-    case 'k': return MotionKind::moveUp;
-    case '0': return MotionKind::lineStart;
-    case '$': return MotionKind::lineEnd;
-    case 'w': return MotionKind::nextWordStart;
-    case 'W': return MotionKind::nextBigWordStart;
-    case 'b': return MotionKind::prevWordStart;
-    case 'B': return MotionKind::prevBigWordStart;
-    case 'e': return MotionKind::wordEnd;
-    case 'E': return MotionKind::bigWordEnd;
-    default: return std::nullopt;
+    case 'h':
+      return MotionKind::moveLeft;
+    case 'l':
+      return MotionKind::moveRight;
+    case 'j':
+      return MotionKind::moveDown;
+    case 'k':
+      return MotionKind::moveUp;
+    case '0':
+      return MotionKind::lineStart;
+    case '$':
+      return MotionKind::lineEnd;
+    case 'w':
+      return MotionKind::nextWordStart;
+    case 'W':
+      return MotionKind::nextBigWordStart;
+    case 'b':
+      return MotionKind::prevWordStart;
+    case 'B':
+      return MotionKind::prevBigWordStart;
+    case 'e':
+      return MotionKind::wordEnd;
+    case 'E':
+      return MotionKind::bigWordEnd;
+    default:
+      return std::nullopt;
   }
 }
 
 int32_t step(MotionKind kind, const ModelState& s, int32_t c) {
   switch (kind) {
-    case MotionKind::moveLeft: return moveLeft(s, c);
-    case MotionKind::moveRight: return moveRight(s, c);
-    case MotionKind::moveDown: return moveDown(s, c);
-    case MotionKind::moveUp: return moveUp(s, c);
-    case MotionKind::lineStart: return lineStart(s, c);
-    case MotionKind::lineEnd: return lineEnd(s, c);
-    case MotionKind::nextWordStart: return nextWordStart(s, c);
-    case MotionKind::nextBigWordStart: return nextBigWordStart(s, c);
-    case MotionKind::prevWordStart: return prevWordStart(s, c);
-    case MotionKind::prevBigWordStart: return prevBigWordStart(s, c);
-    case MotionKind::wordEnd: return wordEnd(s, c);
-    case MotionKind::bigWordEnd: return bigWordEnd(s, c);
+    case MotionKind::moveLeft:
+      return moveLeft(s, c);
+    case MotionKind::moveRight:
+      return moveRight(s, c);
+    case MotionKind::moveDown:
+      return moveDown(s, c);
+    case MotionKind::moveUp:
+      return moveUp(s, c);
+    case MotionKind::lineStart:
+      return lineStart(s, c);
+    case MotionKind::lineEnd:
+      return lineEnd(s, c);
+    case MotionKind::nextWordStart:
+      return nextWordStart(s, c);
+    case MotionKind::nextBigWordStart:
+      return nextBigWordStart(s, c);
+    case MotionKind::prevWordStart:
+      return prevWordStart(s, c);
+    case MotionKind::prevBigWordStart:
+      return prevBigWordStart(s, c);
+    case MotionKind::wordEnd:
+      return wordEnd(s, c);
+    case MotionKind::bigWordEnd:
+      return bigWordEnd(s, c);
   }
   return c;
 }
 
-int32_t clamp(int32_t m, int32_t n) { return m >= n - 1 ? std::max(n - 2, 0) : m; }
+int32_t clamp(int32_t m, int32_t n) {
+  return m >= n - 1 ? std::max(n - 2, 0) : m;
+}
 
 int32_t repeat(MotionKind kind, int32_t count, const ModelState& s) {
   int32_t c = s.cursor;
@@ -325,11 +364,19 @@ ModelState applyKey(const ModelState& s, unsigned char key) {
     return out;
   }
   switch (key) {
-    case '^': out.cursor = firstNonBlank(s, s.cursor); break;
-    case '%': out.cursor = matchBracket(s, s.cursor); break;
-    case 'G': out.cursor = std::max(lengthOfText(s) - 2, 0); break;
-    case 'x': return deleteOne(s);
-    default: break;  // "z" and the keys without a meaning keep cursor and text
+    case '^':
+      out.cursor = firstNonBlank(s, s.cursor);
+      break;
+    case '%':
+      out.cursor = matchBracket(s, s.cursor);
+      break;
+    case 'G':
+      out.cursor = std::max(lengthOfText(s) - 2, 0);
+      break;
+    case 'x':
+      return deleteOne(s);
+    default:
+      break;  // "z" and the keys without a meaning keep cursor and text
   }
   return out;
 }

@@ -17,23 +17,37 @@ using StepFunction = int32_t (*)(const TextBuffer&, int32_t);
 
 StepFunction stepFunction(MotionKind kind) {
   switch (kind) {
-    case MotionKind::moveLeft: return moveLeft;
-    case MotionKind::moveRight: return moveRight;
-    case MotionKind::moveDown: return moveDown;
-    case MotionKind::moveUp: return moveUp;
-    case MotionKind::lineStart: return lineStart;
-    case MotionKind::lineEnd: return lineEnd;
-    case MotionKind::nextWordStart: return nextWordStart;
-    case MotionKind::nextBigWordStart: return nextBigWordStart;
-    case MotionKind::prevWordStart: return prevWordStart;
-    case MotionKind::prevBigWordStart: return prevBigWordStart;
-    case MotionKind::wordEnd: return wordEnd;
-    case MotionKind::bigWordEnd: return bigWordEnd;
+    case MotionKind::moveLeft:
+      return moveLeft;
+    case MotionKind::moveRight:
+      return moveRight;
+    case MotionKind::moveDown:
+      return moveDown;
+    case MotionKind::moveUp:
+      return moveUp;
+    case MotionKind::lineStart:
+      return lineStart;
+    case MotionKind::lineEnd:
+      return lineEnd;
+    case MotionKind::nextWordStart:
+      return nextWordStart;
+    case MotionKind::nextBigWordStart:
+      return nextBigWordStart;
+    case MotionKind::prevWordStart:
+      return prevWordStart;
+    case MotionKind::prevBigWordStart:
+      return prevBigWordStart;
+    case MotionKind::wordEnd:
+      return wordEnd;
+    case MotionKind::bigWordEnd:
+      return bigWordEnd;
   }
   return moveLeft;
 }
 
-int32_t sizeOf(const std::string& s) { return static_cast<int32_t>(s.size()); }
+int32_t sizeOf(const std::string& s) {
+  return static_cast<int32_t>(s.size());
+}
 
 std::string showBreaks(const std::vector<int32_t>& breaks) {
   std::string out = "{";
@@ -49,7 +63,9 @@ std::string show(int32_t cursor, const std::string& text, const std::vector<int3
          showBreaks(breaks);
 }
 
-std::string show(const model::ModelState& s) { return show(s.cursor, s.text, s.breaks); }
+std::string show(const model::ModelState& s) {
+  return show(s.cursor, s.text, s.breaks);
+}
 
 struct Candidate {
   Layout layout;
@@ -120,13 +136,16 @@ std::vector<Candidate> simplerCases(const Layout& l, int32_t cursor) {
 
 }  // namespace
 
-Layout wholeLayout(const std::string& text) { return cutLayout(text, {}); }
+Layout wholeLayout(const std::string& text) {
+  return cutLayout(text, {});
+}
 
 Layout cutLayout(const std::string& text, const std::vector<int32_t>& cuts) {
   Layout out;
   int32_t from = 0;
   auto add = [&](int32_t to) {
-    std::string piece = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    std::string piece =
+        text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     out.breaks.push_back(computeLineBreaks(piece).toVector());
     out.pieces.push_back(std::move(piece));
     from = to;
@@ -173,11 +192,21 @@ std::string escape(std::string_view bytes) {
   for (char ch : bytes) {
     auto b = static_cast<unsigned char>(ch);
     switch (b) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
       default:
         if (b >= 0x20 && b < 0x7f) {
           out += ch;
@@ -213,7 +242,9 @@ std::string describe(const Layout& layout) {
   return out + "} gap " + std::to_string(layout.gap);
 }
 
-Subject prepare(const Layout& layout) { return Subject{layout, build(layout), modelOf(layout, 0)}; }
+Subject prepare(const Layout& layout) {
+  return Subject{layout, build(layout), modelOf(layout, 0)};
+}
 
 std::optional<std::string> checkKey(const Layout& layout, int32_t cursor, unsigned char key) {
   try {

@@ -1,8 +1,7 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
@@ -130,7 +129,8 @@ TEST(FdOutput, FailedWritesRaiseIoErrorsNamingTheStream) {
       out.write("line\n");
       ADD_FAILURE() << "no error";
     } catch (const IoError& e) {
-      EXPECT_EQ(e.message(), "Io: output \"<stdout>\" failed with SysErr: Bad file descriptor [badf]");
+      EXPECT_EQ(e.message(),
+                "Io: output \"<stdout>\" failed with SysErr: Bad file descriptor [badf]");
     }
   }
   {

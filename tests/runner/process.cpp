@@ -27,7 +27,9 @@ void check0(int rc, const char* what) {
   if (rc != 0) throw std::runtime_error(std::string(what) + ": " + std::to_string(rc));
 }
 
-void makePipe(int fds[2]) { check(::pipe2(fds, O_CLOEXEC) == 0, "pipe2"); }
+void makePipe(int fds[2]) {
+  check(::pipe2(fds, O_CLOEXEC) == 0, "pipe2");
+}
 
 // Reads every fd of `fds` until each reports end of file. A fd set to -1 is
 // skipped. `until`, if not empty, stops reading fds[0] once its data ends
@@ -46,7 +48,8 @@ void readAll(int fds[2], std::string* sinks[2], const std::string& until) {
       ++count;
     }
     if (count == 0) return;
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("child output timed out");
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("child output timed out");
     const int ready = ::poll(polls, count, 1000);
     if (ready < 0 && errno == EINTR) continue;
     check(ready >= 0, "poll");
@@ -163,7 +166,8 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
 }
 
 std::string describe(const ProcessResult& r) {
-  std::string s = r.exited ? "exit " + std::to_string(r.exitCode) : "signal " + std::to_string(r.signal);
+  std::string s =
+      r.exited ? "exit " + std::to_string(r.exitCode) : "signal " + std::to_string(r.signal);
   return s + "\nstdout: [" + r.out + "]\nstderr: [" + r.err + "]";
 }
 

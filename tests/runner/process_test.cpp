@@ -1,11 +1,10 @@
-#include <signal.h>
+#include "process.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
-
-#include "process.hpp"
 
 namespace modal {
 namespace {
@@ -28,7 +27,9 @@ struct RunCase {
   std::string err;
 };
 
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.suite; }
+void PrintTo(const RunCase& c, std::ostream* os) {
+  *os << c.suite;
+}
 
 class SampleSuite : public ::testing::TestWithParam<RunCase> {};
 
@@ -44,7 +45,8 @@ TEST_P(SampleSuite, ReportsOnStdoutAndEndsWithItsStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, SampleSuite,
     ::testing::Values(
-        RunCase{"pass", 0, "=== PASS: sample.one\n=== PASS: sample.two\nPassed: 2, failed: 0\n", ""},
+        RunCase{"pass", 0, "=== PASS: sample.one\n=== PASS: sample.two\nPassed: 2, failed: 0\n",
+                ""},
         RunCase{"fail", 1,
                 "=== PASS: sample.first\n=== FAIL: sample.second\n" + kIsTrueDetail +
                     "\n=== PASS: sample.third\nPassed: 2, failed: 1\n",
@@ -126,7 +128,9 @@ struct BrokenStdoutCase {
   std::string err;
 };
 
-void PrintTo(const BrokenStdoutCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const BrokenStdoutCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class BrokenStdout : public ::testing::TestWithParam<BrokenStdoutCase> {};
 
@@ -151,17 +155,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenStdout,
     ::testing::Values(
         BrokenStdoutCase{"CursorTestsToDevFull", StdoutKind::DevFull, kCursorTests, {}, kNoSpace},
-        BrokenStdoutCase{"CursorTestsWithStdoutClosed", StdoutKind::Closed, kCursorTests, {},
-                         kBadFd},
-        BrokenStdoutCase{"FailingSuiteToDevFull", StdoutKind::DevFull, kSample, {"fail"},
-                         kNoSpace},
+        BrokenStdoutCase{
+            "CursorTestsWithStdoutClosed", StdoutKind::Closed, kCursorTests, {}, kBadFd},
+        BrokenStdoutCase{"FailingSuiteToDevFull", StdoutKind::DevFull, kSample, {"fail"}, kNoSpace},
         BrokenStdoutCase{"BigReportToDevFull", StdoutKind::DevFull, kSample, {"big"}, kNoSpace},
-        BrokenStdoutCase{"BigReportWithStdoutClosed", StdoutKind::Closed, kSample, {"big"},
-                         kBadFd},
+        BrokenStdoutCase{"BigReportWithStdoutClosed", StdoutKind::Closed, kSample, {"big"}, kBadFd},
         // The reader is gone before the report is out: the writer gets EPIPE
         // (SIGPIPE is at its default action when the program starts).
-        BrokenStdoutCase{"ReaderClosesThePipeEarly", StdoutKind::PipeClosedEarly, kSample,
-                         {"big"}, kBrokenPipe}),
+        BrokenStdoutCase{"ReaderClosesThePipeEarly",
+                         StdoutKind::PipeClosedEarly,
+                         kSample,
+                         {"big"},
+                         kBrokenPipe}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Terminal, ReportArrivesWhole) {

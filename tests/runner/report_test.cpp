@@ -12,8 +12,12 @@
 namespace modal {
 namespace {
 
-Expectation passBody() { return Pass{}; }
-Expectation failBody() { return Expect::isTrue(false); }
+Expectation passBody() {
+  return Pass{};
+}
+Expectation failBody() {
+  return Expect::isTrue(false);
+}
 
 const std::string kIsTrueDetail = "    Expect.isTrue: The value provided is not true.\n";
 
@@ -22,7 +26,8 @@ TEST(FormatResultLine, PassIsOneLine) {
 }
 
 TEST(FormatResultLine, FailIsHeaderIndentedDetailAndEmptyLine) {
-  EXPECT_EQ(formatResultLine("d.t", Expect::isTrue(false)), "=== FAIL: d.t\n" + kIsTrueDetail + "\n");
+  EXPECT_EQ(formatResultLine("d.t", Expect::isTrue(false)),
+            "=== FAIL: d.t\n" + kIsTrueDetail + "\n");
   EXPECT_EQ(formatResultLine("", Fail(Failure{"c", EmptyList{}})),
             "=== FAIL: \n    c: list cannot be empty.\n\n");
 }
@@ -40,9 +45,11 @@ TEST(FormatSummary, PlainDecimalCounts) {
 }
 
 TEST(ExitStatusFor, OnlyFailuresCount) {
-  const std::vector<std::pair<int32_t, int>> cases = {
-      {std::numeric_limits<int32_t>::min(), 0}, {-1, 0}, {0, 0}, {1, 1},
-      {std::numeric_limits<int32_t>::max(), 1}};
+  const std::vector<std::pair<int32_t, int>> cases = {{std::numeric_limits<int32_t>::min(), 0},
+                                                      {-1, 0},
+                                                      {0, 0},
+                                                      {1, 1},
+                                                      {std::numeric_limits<int32_t>::max(), 1}};
   for (const auto& [failed, status] : cases) EXPECT_EQ(exitStatusFor(failed), status) << failed;
 }
 
@@ -66,20 +73,27 @@ std::vector<std::string> describeRunners(const List<Runner>& runners) {
   return out;
 }
 
-Test leaf(const std::string& tag) { return failingTest(Failure{tag, NoReason{}}); }
-Test named(const std::string& d, Test child) { return Test(Named{d, std::move(child)}); }
-Test group(List<Test> tests) { return Test(Group{std::move(tests)}); }
+Test leaf(const std::string& tag) {
+  return failingTest(Failure{tag, NoReason{}});
+}
+Test named(const std::string& d, Test child) {
+  return Test(Named{d, std::move(child)});
+}
+Test group(List<Test> tests) {
+  return Test(Group{std::move(tests)});
+}
 
 TEST(ToRunners, DepthFirstLeftToRightWithLabelsFromTheRoot) {
   const modal::Test tree = group({
-      named(" outer ", group({named("a", leaf("1")), group({}), named("b", named("c", leaf("2")))})),
+      named(" outer ",
+            group({named("a", leaf("1")), group({}), named("b", named("c", leaf("2")))})),
       leaf("3"),
       group({group({named("", leaf("4"))}), named("d", group({}))}),
       named("e", group({leaf("5"), leaf("6")})),
   });
   EXPECT_EQ(describeRunners(toRunners(tree)),
-            (std::vector<std::string>{"[ outer ][a]=1", "[ outer ][b][c]=2", "=3", "[]=4",
-                                      "[e]=5", "[e]=6"}));
+            (std::vector<std::string>{"[ outer ][a]=1", "[ outer ][b][c]=2", "=3", "[]=4", "[e]=5",
+                                      "[e]=6"}));
 }
 
 TEST(ToRunners, TreesWithoutLeavesGiveNoRunner) {
@@ -153,12 +167,12 @@ TEST(RunAll, FailuresAppearInRunningPositionAndAreCounted) {
 TEST(RunAll, ARaisingBodyLeavesTheOutputEmpty) {
   StringOutput out;
   int laterRuns = 0;
-  const modal::Test suite = concat({test("ok", passBody),
-                             test("raises", []() -> Expectation { throw SubscriptError(); }),
-                             test("later", [&laterRuns] {
-                               ++laterRuns;
-                               return Expectation(Pass{});
-                             })});
+  const modal::Test suite =
+      concat({test("ok", passBody), test("raises", []() -> Expectation { throw SubscriptError(); }),
+              test("later", [&laterRuns] {
+                ++laterRuns;
+                return Expectation(Pass{});
+              })});
   EXPECT_THROW(runAll(toRunners(suite), out), SubscriptError);
   EXPECT_EQ(out.text(), "");
   EXPECT_EQ(laterRuns, 0);

@@ -15,32 +15,40 @@ namespace {
 
 using namespace modal;
 
-Expectation pass() { return Expect::isTrue(true); }
-Expectation fail() { return Expect::isTrue(false); }
+Expectation pass() {
+  return Expect::isTrue(true);
+}
+Expectation fail() {
+  return Expect::isTrue(false);
+}
 
 Test suiteNamed(const std::string& which) {
   if (which == "pass") return concat({describe("sample", {test("one", pass), test("two", pass)})});
   if (which == "fail") {
-    return concat({describe("sample", {test("first", pass), test("second", fail), test("third", pass)})});
+    return concat(
+        {describe("sample", {test("first", pass), test("second", fail), test("third", pass)})});
   }
-  if (which == "fail-last") return concat({describe("sample", {test("first", pass), test("last", fail)})});
+  if (which == "fail-last")
+    return concat({describe("sample", {test("first", pass), test("last", fail)})});
   if (which == "empty") return concat({describe("cursor operations", {})});
   if (which == "mixed") {
-    return concat({describe("  outer ", {test("ok\t", pass), test(" \t", pass)}),
-                   describe("", {test("dropped", pass)}),
-                   describe("g", {test("a", pass), test("b", pass), test("a", pass), test("b", pass)}),
-                   concat({})});
+    return concat(
+        {describe("  outer ", {test("ok\t", pass), test(" \t", pass)}),
+         describe("", {test("dropped", pass)}),
+         describe("g", {test("a", pass), test("b", pass), test("a", pass), test("b", pass)}),
+         concat({})});
   }
   if (which == "subscript") {
-    return concat({describe("sample", {test("passes first", pass), test("raises", []() -> Expectation {
-                                         const std::string text = "hello world";
-                                         return Expect::isTrue(checkedAt(text, 11) == 'w');
-                                       })})});
+    return concat(
+        {describe("sample", {test("passes first", pass), test("raises", []() -> Expectation {
+                               const std::string text = "hello world";
+                               return Expect::isTrue(checkedAt(text, 11) == 'w');
+                             })})});
   }
   if (which == "overflow") {
     return concat({describe("sample", {test("raises", []() -> Expectation {
-                     return Expect::isTrue(addChecked(2147483647, 1) > 0);
-                   })})});
+                              return Expect::isTrue(addChecked(2147483647, 1) > 0);
+                            })})});
   }
   if (which == "bad-alloc") {
     return concat({test("raises", []() -> Expectation { throw std::bad_alloc(); })});

@@ -1,5 +1,3 @@
-#include "suite/cursor_tests.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 
 #include "runner/process.hpp"  // tests/runner: runs a program and captures its output
 #include "runner/run_tests.hpp"
+#include "suite/cursor_tests.hpp"
 
 namespace modal {
 namespace {
@@ -23,7 +22,8 @@ std::string readFile(const std::string& path) {
 
 // The whole process: exactly the committed report, nothing on stderr, status 0.
 TEST(CursorTestsProgram, PrintsTheTwelvePassLinesAndTheSummary) {
-  const fixtures::ProcessResult r = fixtures::runProcess(CURSOR_TESTS, {}, fixtures::StdoutKind::Pipe);
+  const fixtures::ProcessResult r =
+      fixtures::runProcess(CURSOR_TESTS, {}, fixtures::StdoutKind::Pipe);
   ASSERT_TRUE(r.exited) << fixtures::describe(r);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");

@@ -9,10 +9,11 @@ int main() {
   modal::runProgram([] {
     using modal::Expect::isTrue;
     return modal::concat({
-        modal::describe("arithmetic", {
-            modal::test("addition", [] { return isTrue(2 + 2 == 4); }),
-            modal::test("a check that fails", [] { return isTrue(2 + 2 == 5); }),
-        }),
+        modal::describe("arithmetic",
+                        {
+                            modal::test("addition", [] { return isTrue(2 + 2 == 4); }),
+                            modal::test("a check that fails", [] { return isTrue(2 + 2 == 5); }),
+                        }),
         modal::test("standalone", [] { return isTrue(true); }),
     });
   });
