@@ -13,11 +13,14 @@ constexpr unsigned char kNewline = '\n';
 constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
 }  // namespace
 
-int32_t moveLeft(const TextBuffer& buffer, int32_t c) {
+namespace scan {
+
+int32_t moveLeftFrom(TextCursor& t) {
+  const int32_t c = t.position();
   // A cursor at or before the start stays at 0, so "h" always gives a valid
   // cursor, even for one outside the text.
   if (c <= 0) return 0;
-  TextCursor t(buffer, c - 1);
+  t.prev();
   if (t.get() != kNewline) return c - 1;
   if (c >= 2) {
     t.prev();
@@ -26,8 +29,8 @@ int32_t moveLeft(const TextBuffer& buffer, int32_t c) {
   return c - 1;
 }
 
-int32_t moveRight(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
+int32_t moveRightFrom(TextCursor& t) {
+  const int32_t c = t.position();
   if (t.get() == kNewline) return addChecked(c, 1);
   t.next();
   if (!t.valid()) return c;
@@ -35,14 +38,14 @@ int32_t moveRight(const TextBuffer& buffer, int32_t c) {
   return c + 1;
 }
 
-int32_t lineStart(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
+int32_t lineStartFrom(TextCursor& t) {
+  const int32_t c = t.position();
   if (t.get() == kNewline) return c;
   return scan::lineStartAt(t);
 }
 
-int32_t lineEnd(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
+int32_t lineEndFrom(TextCursor& t) {
+  const int32_t c = t.position();
   if (t.get() == kNewline) {
     if (c == 0) return c;
     t.prev();
@@ -55,8 +58,7 @@ int32_t lineEnd(const TextBuffer& buffer, int32_t c) {
   return t.position() - 1;
 }
 
-int32_t moveDown(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
+int32_t moveDownFrom(TextCursor& t) {
   const int32_t k = scan::columnAt(t);
   if (!scan::findForward(t, kNewline, kNoLimit)) return t.position() - 1;
   t.next();
@@ -72,8 +74,8 @@ int32_t moveDown(const TextBuffer& buffer, int32_t c) {
   return addChecked(first, k);
 }
 
-int32_t moveUp(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
+int32_t moveUpFrom(TextCursor& t) {
+  const int32_t c = t.position();
   if (t.get() == kNewline) {
     if (c == 0) return 0;
     t.prev();
@@ -100,6 +102,38 @@ int32_t moveUp(const TextBuffer& buffer, int32_t c) {
   if (scan::findBackward(t, kNewline, steps + 1)) return t.position() + 1;
   if (static_cast<int64_t>(p) - 1 - steps < 0) return 0;  // passed the start of the text
   return static_cast<int32_t>(static_cast<int64_t>(p) - 1 - steps);
+}
+
+}  // namespace scan
+
+int32_t moveLeft(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return scan::moveLeftFrom(t);
+}
+
+int32_t moveRight(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return scan::moveRightFrom(t);
+}
+
+int32_t lineStart(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return scan::lineStartFrom(t);
+}
+
+int32_t lineEnd(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return scan::lineEndFrom(t);
+}
+
+int32_t moveDown(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return scan::moveDownFrom(t);
+}
+
+int32_t moveUp(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return scan::moveUpFrom(t);
 }
 
 }  // namespace modal

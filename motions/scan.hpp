@@ -141,4 +141,22 @@ inline int32_t lineStartAt(const TextCursor& t) {
                          t.offset() - 1);
 }
 
+// The motion steps of motions/char_motions.hpp and motions/word_motions.hpp
+// on a cursor: each starts from the byte under t (c = t.position()) and
+// returns what the step of the same name returns for c, leaving t on or
+// next to the last byte it read, so that a caller can go on from there
+// instead of walking from the gap again.
+int32_t moveLeftFrom(TextCursor& t);
+int32_t moveRightFrom(TextCursor& t);
+int32_t lineStartFrom(TextCursor& t);
+int32_t lineEndFrom(TextCursor& t);
+int32_t moveDownFrom(TextCursor& t);
+int32_t moveUpFrom(TextCursor& t);
+int32_t nextWordStartFrom(TextCursor& t);
+int32_t nextBigWordStartFrom(TextCursor& t);
+int32_t prevWordStartFrom(TextCursor& t);
+int32_t prevBigWordStartFrom(TextCursor& t);
+int32_t wordEndFrom(TextCursor& t);
+int32_t bigWordEndFrom(TextCursor& t);
+
 }  // namespace modal::scan

@@ -43,23 +43,24 @@ int32_t startOfNext(TextCursor& t, SameRun same) {
   return t.position();
 }
 
-// From the byte after c: passes white space, then the run of one class; the
-// result is the run's last byte, or n - 1 when the text ends first.
+// From the byte after t's: passes white space, then the run of one class;
+// the result is the run's last byte, or n - 1 when the text ends first.
 template <class RunOf>
-int32_t endOfNext(const TextBuffer& buffer, int32_t c, RunOf runOf) {
-  TextCursor t(buffer, addChecked(c, 1));
+int32_t endOfNext(TextCursor& t, RunOf runOf) {
+  t.next();
   if (t.position() < 0) throwSubscript();  // the first byte read lies before the text
   if (!scan::forwardWhile(t, isSpace)) return t.position() - 1;
   if (!scan::forwardWhile(t, runOf(t.get()))) return t.position() - 1;
   return t.position() - 1;
 }
 
-// From the byte before c: passes white space backwards, then the run of one
-// class; the result is the run's first byte, or 0 at the start of the text.
+// From the byte before t's: passes white space backwards, then the run of
+// one class; the result is the run's first byte, or 0 at the start of the
+// text.
 template <class RunOf>
-int32_t startOfPrevious(const TextBuffer& buffer, int32_t c, RunOf runOf) {
-  if (c <= 0) return 0;
-  TextCursor t(buffer, c - 1);
+int32_t startOfPrevious(TextCursor& t, RunOf runOf) {
+  if (t.position() <= 0) return 0;
+  t.prev();
   if (!scan::backwardWhile(t, isSpace)) return 0;
   if (!scan::backwardWhile(t, runOf(t.get()))) return 0;
   return t.position() + 1;
@@ -76,28 +77,50 @@ auto nonBlankRun(unsigned char) { return isNonBlankAt; }
 
 }  // namespace
 
+namespace scan {
+
+int32_t nextWordStartFrom(TextCursor& t) { return startOfNext(t, classRun(t.get())); }
+
+int32_t nextBigWordStartFrom(TextCursor& t) { return startOfNext(t, isNonBlankAt); }
+
+int32_t wordEndFrom(TextCursor& t) { return endOfNext(t, classRun); }
+
+int32_t bigWordEndFrom(TextCursor& t) { return endOfNext(t, nonBlankRun); }
+
+int32_t prevWordStartFrom(TextCursor& t) { return startOfPrevious(t, classRun); }
+
+int32_t prevBigWordStartFrom(TextCursor& t) { return startOfPrevious(t, nonBlankRun); }
+
+}  // namespace scan
+
 int32_t nextWordStart(const TextBuffer& buffer, int32_t c) {
   TextCursor t(buffer, c);
-  return startOfNext(t, classRun(t.get()));
+  return scan::nextWordStartFrom(t);
 }
 
 int32_t nextBigWordStart(const TextBuffer& buffer, int32_t c) {
   TextCursor t(buffer, c);
-  return startOfNext(t, isNonBlankAt);
+  return scan::nextBigWordStartFrom(t);
 }
 
-int32_t wordEnd(const TextBuffer& buffer, int32_t c) { return endOfNext(buffer, c, classRun); }
+int32_t wordEnd(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return scan::wordEndFrom(t);
+}
 
 int32_t bigWordEnd(const TextBuffer& buffer, int32_t c) {
-  return endOfNext(buffer, c, nonBlankRun);
+  TextCursor t(buffer, c);
+  return scan::bigWordEndFrom(t);
 }
 
 int32_t prevWordStart(const TextBuffer& buffer, int32_t c) {
-  return startOfPrevious(buffer, c, classRun);
+  TextCursor t(buffer, c);
+  return scan::prevWordStartFrom(t);
 }
 
 int32_t prevBigWordStart(const TextBuffer& buffer, int32_t c) {
-  return startOfPrevious(buffer, c, nonBlankRun);
+  TextCursor t(buffer, c);
+  return scan::prevBigWordStartFrom(t);
 }
 
 }  // namespace modal

@@ -6,43 +6,57 @@
 #include "base/checked.hpp"
 #include "buffer/delete_range.hpp"
 #include "buffer/text_cursor.hpp"
-#include "motions/char_motions.hpp"
 #include "motions/commands.hpp"
-#include "motions/word_motions.hpp"
+#include "motions/scan.hpp"
 
 namespace modal {
 
 namespace {
 
-int32_t step(MotionKind kind, const TextBuffer& buffer, int32_t c) {
+// One motion step from the byte under t; t ends next to the bytes the step
+// read last.
+int32_t step(MotionKind kind, TextCursor& t) {
   switch (kind) {
-    case MotionKind::moveLeft: return moveLeft(buffer, c);
-    case MotionKind::moveRight: return moveRight(buffer, c);
-    case MotionKind::moveDown: return moveDown(buffer, c);
-    case MotionKind::moveUp: return moveUp(buffer, c);
-    case MotionKind::lineStart: return lineStart(buffer, c);
-    case MotionKind::lineEnd: return lineEnd(buffer, c);
-    case MotionKind::nextWordStart: return nextWordStart(buffer, c);
-    case MotionKind::nextBigWordStart: return nextBigWordStart(buffer, c);
-    case MotionKind::prevWordStart: return prevWordStart(buffer, c);
-    case MotionKind::prevBigWordStart: return prevBigWordStart(buffer, c);
-    case MotionKind::wordEnd: return wordEnd(buffer, c);
-    case MotionKind::bigWordEnd: return bigWordEnd(buffer, c);
+    case MotionKind::moveLeft: return scan::moveLeftFrom(t);
+    case MotionKind::moveRight: return scan::moveRightFrom(t);
+    case MotionKind::moveDown: return scan::moveDownFrom(t);
+    case MotionKind::moveUp: return scan::moveUpFrom(t);
+    case MotionKind::lineStart: return scan::lineStartFrom(t);
+    case MotionKind::lineEnd: return scan::lineEndFrom(t);
+    case MotionKind::nextWordStart: return scan::nextWordStartFrom(t);
+    case MotionKind::nextBigWordStart: return scan::nextBigWordStartFrom(t);
+    case MotionKind::prevWordStart: return scan::prevWordStartFrom(t);
+    case MotionKind::prevBigWordStart: return scan::prevBigWordStartFrom(t);
+    case MotionKind::wordEnd: return scan::wordEndFrom(t);
+    case MotionKind::bigWordEnd: return scan::bigWordEndFrom(t);
   }
   throwSubscript();  // not a MotionKind
 }
 
-bool hasByteAt(const TextBuffer& buffer, int32_t i) { return TextCursor(buffer, i).valid(); }
+// True when the text of `buffer` has a byte at i. t, a cursor on `buffer`,
+// moves to i from where it is: after a long scan it stands near i, where a
+// new cursor would walk every piece from the gap again.
+bool hasByteAt(TextCursor& t, const TextBuffer& buffer, int32_t i) {
+  const int64_t d = static_cast<int64_t>(i) - t.position();
+  if (d > std::numeric_limits<int32_t>::max() || -d > std::numeric_limits<int32_t>::max()) {
+    t = TextCursor(buffer, i);
+  } else if (d >= 0) {
+    t.advance(static_cast<int32_t>(d));
+  } else {
+    t.retreat(static_cast<int32_t>(-d));
+  }
+  return t.valid();
+}
 
 // The end-of-text rule for a step result m, without walking the whole text:
 // m < n - 1 exactly when there is a byte at m + 1, and a step never gives
 // more than n, so n is m + 1 or m otherwise.
-int32_t clampNear(const TextBuffer& buffer, int32_t m) {
-  if (m >= 0 && m < std::numeric_limits<int32_t>::max() && hasByteAt(buffer, m + 1)) return m;
+int32_t clampNear(TextCursor& t, const TextBuffer& buffer, int32_t m) {
+  if (m >= 0 && m < std::numeric_limits<int32_t>::max() && hasByteAt(t, buffer, m + 1)) return m;
   int32_t n;
-  if (m >= 0 && hasByteAt(buffer, m)) {
+  if (m >= 0 && hasByteAt(t, buffer, m)) {
     n = m + 1;
-  } else if (m > 0 && hasByteAt(buffer, m - 1)) {
+  } else if (m > 0 && hasByteAt(t, buffer, m - 1)) {
     n = m;
   } else {
     n = textLength(buffer);
@@ -62,13 +76,14 @@ EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& stat
   TextBuffer b = state.buffer;
   while (true) {
     b = moveGapToIdx(b, c);
+    TextCursor t(b, c);
     int32_t m;
-    if (c >= 0 && !hasByteAt(b, c)) {
+    if (c >= 0 && !t.valid()) {
       // At or beyond the end: the gap is at the end now, so only the last
       // piece (and empty ones) can remain on the right.
       m = std::max(subChecked(textLength(b), 2), 0);
     } else {
-      m = clampNear(b, step(kind, b, c));
+      m = clampNear(t, b, step(kind, t));
     }
     if (m == c) break;
     count = subChecked(count, 1);
