@@ -23,7 +23,7 @@ namespace modal::bench {
 namespace {
 
 constexpr int32_t kScanSize = 64 * kMiB;
-constexpr int32_t kRounds = 7;
+constexpr int32_t kRounds = 11;
 constexpr double kBatchSeconds = 0.03;
 
 // One 64 MiB line of prose.
