@@ -4,12 +4,14 @@
 // ratio of 64 MiB to 4 KiB (the goals).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "bench/benches.hpp"
 #include "bench/goals.hpp"
@@ -69,24 +71,35 @@ std::string keyName(unsigned char key) {
 
 }  // namespace
 
+// Each point of a series is the fastest of five repetitions: the machine's
+// noise only ever adds time, and the points, unlike the goals, are not
+// measured in alternation with a reference.
 void registerKeySeries() {
   for (const Layout layout : kLayouts) {
     for (const int32_t size : kSizes) {
       for (const unsigned char key : kKeys) {
         const std::string name =
             std::string("key/") + nameOf(layout) + "/" + keyName(key) + "/" + std::to_string(size);
-        benchmark::RegisterBenchmark(name.c_str(), [layout, size, key](benchmark::State& st) {
-          const auto text = keyText(layout, size);
-          if (text == nullptr) {
-            st.SkipWithError("the word is not in the prose after the middle");
-            return;
-          }
-          for (auto _ : st) {
-            EditorState next = handleKey(key, text->state);
-            benchmark::DoNotOptimize(next.cursorIdx);
-          }
-          reportFigures(st, "a: text bytes; b: cursor", size, text->state.cursorIdx);
-        })->MinTime(0.1);
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [layout, size, key](benchmark::State& st) {
+              const auto text = keyText(layout, size);
+              if (text == nullptr) {
+                st.SkipWithError("the word is not in the prose after the middle");
+                return;
+              }
+              for (auto _ : st) {
+                EditorState next = handleKey(key, text->state);
+                benchmark::DoNotOptimize(next.cursorIdx);
+              }
+              reportFigures(st, "a: text bytes; b: cursor", size, text->state.cursorIdx);
+            })
+            ->MinTime(0.05)
+            ->Repetitions(5)
+            ->ComputeStatistics(
+                "min",
+                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+            ->ReportAggregatesOnly(true);
       }
     }
   }

@@ -45,7 +45,9 @@ BEGIN {
 
 {
   name = unquote($col["name"])
-  sub(/\/(iterations|min_time):.*$/, "", name)
+  # The key rows come as aggregates of repetitions: keep the fastest.
+  if (name ~ /^key\// && name !~ /_min$/) next
+  sub(/\/(iterations|min_time|repeats):.*$/, "", name)
   label = unquote($col["label"])
   failed = ("error_occurred" in col) && $col["error_occurred"] == "true"
 
