@@ -8,9 +8,13 @@ namespace modal {
 
 namespace {
 
-Piece prefixOf(const Piece& p, int32_t o) { return Piece{p.text.prefix(o), p.breaks.prefixBefore(o)}; }
+Piece prefixOf(const Piece& p, int32_t o) {
+  return Piece{p.text.prefix(o), p.breaks.prefixBefore(o)};
+}
 
-Piece suffixOf(const Piece& p, int32_t e) { return Piece{p.text.suffix(e), p.breaks.suffixFrom(e)}; }
+Piece suffixOf(const Piece& p, int32_t e) {
+  return Piece{p.text.suffix(e), p.breaks.suffixFrom(e)};
+}
 
 // Removes the characters from q, where the head of `right` starts, up to
 // `end` (positions before the deletion). Pieces wholly inside the run are

@@ -18,7 +18,6 @@ int32_t lineStartBefore(const List<Piece>& leftPieces, int32_t n, const Piece& p
 /// The column of position idx, from the vectors only: `breaks` belongs to
 /// the piece that holds idx at offset rel, `leftPieces` are the pieces before
 /// that piece, nearest first.
-int32_t columnOf(int32_t idx, const List<Piece>& leftPieces, const LineBreaks& breaks,
-                 int32_t rel);
+int32_t columnOf(int32_t idx, const List<Piece>& leftPieces, const LineBreaks& breaks, int32_t rel);
 
 }  // namespace modal

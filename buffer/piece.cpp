@@ -12,7 +12,9 @@ namespace {
 constexpr int32_t kJoinLength = 1024;
 constexpr int32_t kJoinBreaks = 32;
 
-std::size_t toSize(int32_t n) { return static_cast<std::size_t>(n); }
+std::size_t toSize(int32_t n) {
+  return static_cast<std::size_t>(n);
+}
 
 }  // namespace
 
@@ -64,7 +66,9 @@ int32_t LineBreaks::operator[](int32_t i) const {
   return subChecked((*storage_)[toSize(offset_ + i)], bias_);
 }
 
-int32_t LineBreaks::last() const { return (*this)[length_ - 1]; }
+int32_t LineBreaks::last() const {
+  return (*this)[length_ - 1];
+}
 
 int32_t LineBreaks::indexOfLastAtMost(int32_t x) const {
   // The first index whose element is > x; the one before it is the answer.
@@ -91,8 +95,7 @@ LineBreaks LineBreaks::prefixBefore(int32_t o) const {
 }
 
 LineBreaks LineBreaks::suffixFrom(int32_t e) const {
-  const int32_t drop =
-      e == std::numeric_limits<int32_t>::min() ? 0 : indexOfLastAtMost(e - 1) + 1;
+  const int32_t drop = e == std::numeric_limits<int32_t>::min() ? 0 : indexOfLastAtMost(e - 1) + 1;
   if (drop == length_) return LineBreaks();
   LineBreaks out = *this;
   out.length_ = length_ - drop;

@@ -107,7 +107,9 @@ TextBuffer fromPieces(const std::vector<std::string>& pieces,
   return fromPieces(std::move(right));
 }
 
-TextBuffer fromPieces(List<Piece> pieces) { return TextBuffer{0, 0, std::move(pieces), {}}; }
+TextBuffer fromPieces(List<Piece> pieces) {
+  return TextBuffer{0, 0, std::move(pieces), {}};
+}
 
 TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target) {
   if (target == buffer.gapIdx) return buffer;

@@ -61,8 +61,9 @@ int32_t TextCursor::startAt(int32_t j) const {
 // Appends the next non-empty right piece to right_; false when there is none.
 // The anchor, when it is on the right side, is on the last entry.
 bool TextCursor::fetchRight() {
-  int32_t start = right_.empty() ? buffer_->gapIdx
-                                 : addChecked(right_.back().start, right_.back().piece->text.length());
+  int32_t start = right_.empty()
+                      ? buffer_->gapIdx
+                      : addChecked(right_.back().start, right_.back().piece->text.length());
   for (; nextRight_ != buffer_->rightPieces.end(); ++nextRight_) {
     const Piece& p = *nextRight_;
     if (!p.text.empty()) {
@@ -309,6 +310,8 @@ List<Piece> TextCursor::piecesBefore() const {
   return out;
 }
 
-unsigned char charAt(const TextBuffer& buffer, int32_t i) { return TextCursor(buffer, i).get(); }
+unsigned char charAt(const TextBuffer& buffer, int32_t i) {
+  return TextCursor(buffer, i).get();
+}
 
 }  // namespace modal

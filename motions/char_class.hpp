@@ -17,6 +17,8 @@ constexpr CharClass classOf(unsigned char c) {
 }
 
 /// True for every byte that is not of class Space.
-constexpr bool isNonBlank(unsigned char c) { return classOf(c) != CharClass::Space; }
+constexpr bool isNonBlank(unsigned char c) {
+  return classOf(c) != CharClass::Space;
+}
 
 }  // namespace modal

@@ -14,19 +14,30 @@ namespace {
 // The partner of a bracket byte, or 0 for any other byte.
 unsigned char partnerOf(unsigned char ch) {
   switch (ch) {
-    case '(': return ')';
-    case '[': return ']';
-    case '{': return '}';
-    case '<': return '>';
-    case ')': return '(';
-    case ']': return '[';
-    case '}': return '{';
-    case '>': return '<';
-    default: return 0;
+    case '(':
+      return ')';
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    case '<':
+      return '>';
+    case ')':
+      return '(';
+    case ']':
+      return '[';
+    case '}':
+      return '{';
+    case '>':
+      return '<';
+    default:
+      return 0;
   }
 }
 
-bool isOpening(unsigned char ch) { return ch == '(' || ch == '[' || ch == '{' || ch == '<'; }
+bool isOpening(unsigned char ch) {
+  return ch == '(' || ch == '[' || ch == '{' || ch == '<';
+}
 
 // The position of the bracket that balances the one under t, scanning
 // forwards (opening) or backwards (closing); `from` when there is none.
@@ -38,15 +49,19 @@ int32_t matchFrom(TextCursor& t, int32_t from) {
   if (isOpening(ch)) {
     for (t.next(); t.valid(); t.next()) {
       const unsigned char b = t.get();
-      if (b == ch) depth = addChecked(depth, 1);
-      else if (b == partner) depth = subChecked(depth, 1);
+      if (b == ch)
+        depth = addChecked(depth, 1);
+      else if (b == partner)
+        depth = subChecked(depth, 1);
       if (depth == 0) return t.position();
     }
   } else {
     for (t.prev(); t.valid(); t.prev()) {
       const unsigned char b = t.get();
-      if (b == partner) depth = subChecked(depth, 1);
-      else if (b == ch) depth = addChecked(depth, 1);
+      if (b == partner)
+        depth = subChecked(depth, 1);
+      else if (b == ch)
+        depth = addChecked(depth, 1);
       if (depth == 0) return t.position();
     }
   }

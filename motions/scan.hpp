@@ -137,8 +137,7 @@ inline int32_t columnAt(const TextCursor& t) {
 /// The start of the line that holds the byte under t: one past the nearest
 /// "\n" before it, or 0.
 inline int32_t lineStartAt(const TextCursor& t) {
-  return lineStartBefore(t.piecesBefore(), subChecked(t.position(), 1), t.piece(),
-                         t.offset() - 1);
+  return lineStartBefore(t.piecesBefore(), subChecked(t.position(), 1), t.piece(), t.offset() - 1);
 }
 
 // The motion steps of motions/char_motions.hpp and motions/word_motions.hpp

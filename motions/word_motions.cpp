@@ -22,7 +22,9 @@ constexpr std::array<CharClass, 256> kClassOf = [] {
   return table;
 }();
 
-CharClass classAt(unsigned char ch) { return kClassOf[ch]; }
+CharClass classAt(unsigned char ch) {
+  return kClassOf[ch];
+}
 
 // Function objects rather than functions, so that the scans that take them
 // as predicates call them inline instead of through a pointer.
@@ -73,23 +75,37 @@ auto classRun(unsigned char first) {
 }
 
 // Runs of non-blank bytes.
-auto nonBlankRun(unsigned char) { return isNonBlankAt; }
+auto nonBlankRun(unsigned char) {
+  return isNonBlankAt;
+}
 
 }  // namespace
 
 namespace scan {
 
-int32_t nextWordStartFrom(TextCursor& t) { return startOfNext(t, classRun(t.get())); }
+int32_t nextWordStartFrom(TextCursor& t) {
+  return startOfNext(t, classRun(t.get()));
+}
 
-int32_t nextBigWordStartFrom(TextCursor& t) { return startOfNext(t, isNonBlankAt); }
+int32_t nextBigWordStartFrom(TextCursor& t) {
+  return startOfNext(t, isNonBlankAt);
+}
 
-int32_t wordEndFrom(TextCursor& t) { return endOfNext(t, classRun); }
+int32_t wordEndFrom(TextCursor& t) {
+  return endOfNext(t, classRun);
+}
 
-int32_t bigWordEndFrom(TextCursor& t) { return endOfNext(t, nonBlankRun); }
+int32_t bigWordEndFrom(TextCursor& t) {
+  return endOfNext(t, nonBlankRun);
+}
 
-int32_t prevWordStartFrom(TextCursor& t) { return startOfPrevious(t, classRun); }
+int32_t prevWordStartFrom(TextCursor& t) {
+  return startOfPrevious(t, classRun);
+}
 
-int32_t prevBigWordStartFrom(TextCursor& t) { return startOfPrevious(t, nonBlankRun); }
+int32_t prevBigWordStartFrom(TextCursor& t) {
+  return startOfPrevious(t, nonBlankRun);
+}
 
 }  // namespace scan
 

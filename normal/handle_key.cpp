@@ -17,18 +17,30 @@ namespace {
 // read last.
 int32_t step(MotionKind kind, TextCursor& t) {
   switch (kind) {
-    case MotionKind::moveLeft: return scan::moveLeftFrom(t);
-    case MotionKind::moveRight: return scan::moveRightFrom(t);
-    case MotionKind::moveDown: return scan::moveDownFrom(t);
-    case MotionKind::moveUp: return scan::moveUpFrom(t);
-    case MotionKind::lineStart: return scan::lineStartFrom(t);
-    case MotionKind::lineEnd: return scan::lineEndFrom(t);
-    case MotionKind::nextWordStart: return scan::nextWordStartFrom(t);
-    case MotionKind::nextBigWordStart: return scan::nextBigWordStartFrom(t);
-    case MotionKind::prevWordStart: return scan::prevWordStartFrom(t);
-    case MotionKind::prevBigWordStart: return scan::prevBigWordStartFrom(t);
-    case MotionKind::wordEnd: return scan::wordEndFrom(t);
-    case MotionKind::bigWordEnd: return scan::bigWordEndFrom(t);
+    case MotionKind::moveLeft:
+      return scan::moveLeftFrom(t);
+    case MotionKind::moveRight:
+      return scan::moveRightFrom(t);
+    case MotionKind::moveDown:
+      return scan::moveDownFrom(t);
+    case MotionKind::moveUp:
+      return scan::moveUpFrom(t);
+    case MotionKind::lineStart:
+      return scan::lineStartFrom(t);
+    case MotionKind::lineEnd:
+      return scan::lineEndFrom(t);
+    case MotionKind::nextWordStart:
+      return scan::nextWordStartFrom(t);
+    case MotionKind::nextBigWordStart:
+      return scan::nextBigWordStartFrom(t);
+    case MotionKind::prevWordStart:
+      return scan::prevWordStartFrom(t);
+    case MotionKind::prevBigWordStart:
+      return scan::prevBigWordStartFrom(t);
+    case MotionKind::wordEnd:
+      return scan::wordEndFrom(t);
+    case MotionKind::bigWordEnd:
+      return scan::bigWordEndFrom(t);
   }
   throwSubscript();  // not a MotionKind
 }
@@ -121,28 +133,48 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
 
 EditorState handleKey(unsigned char key, const EditorState& state) {
   const auto motion = [&state](MotionKind kind) { return repeatMotion(kind, 1, state); };
-  const auto command = [](CommandResult r) { return newEditorState(std::move(r.buffer), r.cursorIdx); };
+  const auto command = [](CommandResult r) {
+    return newEditorState(std::move(r.buffer), r.cursorIdx);
+  };
   switch (key) {
-    case 'h': return motion(MotionKind::moveLeft);
-    case 'l': return motion(MotionKind::moveRight);
-    case 'j': return motion(MotionKind::moveDown);
-    case 'k': return motion(MotionKind::moveUp);
-    case '0': return motion(MotionKind::lineStart);
-    case '$': return motion(MotionKind::lineEnd);
-    case 'w': return motion(MotionKind::nextWordStart);
-    case 'W': return motion(MotionKind::nextBigWordStart);
-    case 'b': return motion(MotionKind::prevWordStart);
-    case 'B': return motion(MotionKind::prevBigWordStart);
-    case 'e': return motion(MotionKind::wordEnd);
-    case 'E': return motion(MotionKind::bigWordEnd);
-    case '^': return command(firstNonBlank(state.buffer, state.cursorIdx));
-    case '%': return command(matchBracket(state.buffer, state.cursorIdx));
-    case 'G': return command(textEnd(state.buffer));
-    case 'x': return deleteChars(1, state);
-    case 'z': return newEditorState(moveGapToIdx(state.buffer, state.cursorIdx), state.cursorIdx);
+    case 'h':
+      return motion(MotionKind::moveLeft);
+    case 'l':
+      return motion(MotionKind::moveRight);
+    case 'j':
+      return motion(MotionKind::moveDown);
+    case 'k':
+      return motion(MotionKind::moveUp);
+    case '0':
+      return motion(MotionKind::lineStart);
+    case '$':
+      return motion(MotionKind::lineEnd);
+    case 'w':
+      return motion(MotionKind::nextWordStart);
+    case 'W':
+      return motion(MotionKind::nextBigWordStart);
+    case 'b':
+      return motion(MotionKind::prevWordStart);
+    case 'B':
+      return motion(MotionKind::prevBigWordStart);
+    case 'e':
+      return motion(MotionKind::wordEnd);
+    case 'E':
+      return motion(MotionKind::bigWordEnd);
+    case '^':
+      return command(firstNonBlank(state.buffer, state.cursorIdx));
+    case '%':
+      return command(matchBracket(state.buffer, state.cursorIdx));
+    case 'G':
+      return command(textEnd(state.buffer));
+    case 'x':
+      return deleteChars(1, state);
+    case 'z':
+      return newEditorState(moveGapToIdx(state.buffer, state.cursorIdx), state.cursorIdx);
     // F T c d f g t y and the digits 1..9 begin commands that this core does
     // not have; like every other byte they leave the state as it is.
-    default: return state;
+    default:
+      return state;
   }
 }
 
