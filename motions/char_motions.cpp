@@ -107,33 +107,27 @@ int32_t moveUpFrom(TextCursor& t) {
 }  // namespace scan
 
 int32_t moveLeft(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::moveLeftFrom(t);
+  return scan::stepAt(buffer, c, scan::moveLeftFrom);
 }
 
 int32_t moveRight(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::moveRightFrom(t);
+  return scan::stepAt(buffer, c, scan::moveRightFrom);
 }
 
 int32_t lineStart(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::lineStartFrom(t);
+  return scan::stepAt(buffer, c, scan::lineStartFrom);
 }
 
 int32_t lineEnd(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::lineEndFrom(t);
+  return scan::stepAt(buffer, c, scan::lineEndFrom);
 }
 
 int32_t moveDown(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::moveDownFrom(t);
+  return scan::stepAt(buffer, c, scan::moveDownFrom);
 }
 
 int32_t moveUp(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::moveUpFrom(t);
+  return scan::stepAt(buffer, c, scan::moveUpFrom);
 }
 
 }  // namespace modal

@@ -158,4 +158,10 @@ int32_t prevBigWordStartFrom(TextCursor& t);
 int32_t wordEndFrom(TextCursor& t);
 int32_t bigWordEndFrom(TextCursor& t);
 
+/// One step on a new cursor at c.
+inline int32_t stepAt(const TextBuffer& buffer, int32_t c, int32_t (*step)(TextCursor&)) {
+  TextCursor t(buffer, c);
+  return step(t);
+}
+
 }  // namespace modal::scan

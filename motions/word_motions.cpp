@@ -110,33 +110,27 @@ int32_t prevBigWordStartFrom(TextCursor& t) {
 }  // namespace scan
 
 int32_t nextWordStart(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::nextWordStartFrom(t);
+  return scan::stepAt(buffer, c, scan::nextWordStartFrom);
 }
 
 int32_t nextBigWordStart(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::nextBigWordStartFrom(t);
+  return scan::stepAt(buffer, c, scan::nextBigWordStartFrom);
 }
 
 int32_t wordEnd(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::wordEndFrom(t);
+  return scan::stepAt(buffer, c, scan::wordEndFrom);
 }
 
 int32_t bigWordEnd(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::bigWordEndFrom(t);
+  return scan::stepAt(buffer, c, scan::bigWordEndFrom);
 }
 
 int32_t prevWordStart(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::prevWordStartFrom(t);
+  return scan::stepAt(buffer, c, scan::prevWordStartFrom);
 }
 
 int32_t prevBigWordStart(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return scan::prevBigWordStartFrom(t);
+  return scan::stepAt(buffer, c, scan::prevBigWordStartFrom);
 }
 
 }  // namespace modal
