@@ -28,10 +28,10 @@ struct TextBuffer {
   /// Position of the gap, in bytes from the start of the text.
   int32_t gapIdx = 0;
   /// The text from the gap to its end, in text order; the head starts at
-  /// gapIdx. Each element's `breaks` is the matching entry of rightBreaks.
+  /// gapIdx. Each piece carries its own line breaks.
   List<Piece> rightPieces;
   /// The text before the gap, nearest first: the head ends at gapIdx.
-  /// Each element's `breaks` is the matching entry of leftBreaks.
+  /// Each piece carries its own line breaks.
   List<Piece> leftPieces;
 };
 
@@ -66,7 +66,8 @@ TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line);
 /// order, joined where the rule allows: the gap ends at the end of the text.
 TextBuffer moveGapToEnd(const TextBuffer& buffer);
 
-/// The text's length (walks every piece); raises OverflowError past int32_t.
+/// The text's length: gapIdx plus the lengths of the right pieces (walks
+/// them); raises OverflowError past int32_t.
 int32_t textLength(const TextBuffer& buffer);
 
 /// The whole text as one string (for tests and diagnostics).

@@ -90,7 +90,7 @@ CommandResult firstNonBlank(const TextBuffer& buffer, int32_t c) {
   CommandResult result{s, moveGapToIdx(atCursor, s)};
   TextCursor t(result.buffer, s);
   if (!t.valid()) return result;  // s >= n
-  if (!scan::forwardWhile(t, [](unsigned char ch) { return classOf(ch) == CharClass::Space; })) {
+  if (!scan::forwardWhile(t, isSpaceByte)) {
     result.cursorIdx = t.position() - 1;  // only white space up to the end: n - 1
   } else {
     result.cursorIdx = t.position();

@@ -1,8 +1,5 @@
 #include "motions/word_motions.hpp"
 
-#include <array>
-#include <cstddef>
-
 #include "base/checked.hpp"
 #include "buffer/text_cursor.hpp"
 #include "motions/char_class.hpp"
@@ -12,36 +9,16 @@ namespace modal {
 
 namespace {
 
-// classOf as a table: the scans below test every byte they pass, and a
-// lookup costs the same for every byte where the comparisons of classOf
-// branch differently for letters, digits and "_" and so mispredict on
-// ordinary words.
-constexpr std::array<CharClass, 256> kClassOf = [] {
-  std::array<CharClass, 256> table{};
-  for (std::size_t c = 0; c < table.size(); ++c) table[c] = classOf(static_cast<unsigned char>(c));
-  return table;
-}();
-
-CharClass classAt(unsigned char ch) {
-  return kClassOf[ch];
-}
-
-// Function objects rather than functions, so that the scans that take them
-// as predicates call them inline instead of through a pointer.
-constexpr auto isSpace = [](unsigned char ch) { return classAt(ch) == CharClass::Space; };
-
-constexpr auto isNonBlankAt = [](unsigned char ch) { return classAt(ch) != CharClass::Space; };
-
 // Passes the run of bytes of class `same` under t, then the white space
 // after it; the result is the first byte after both, n - 1 when the text
 // ends inside the run, and n when it ends inside the white space.
 template <class SameRun>
 int32_t startOfNext(TextCursor& t, SameRun same) {
-  if (!isSpace(t.get())) {
+  if (!isSpaceByte(t.get())) {
     if (!scan::forwardWhile(t, same)) return t.position() - 1;
-    if (!isSpace(t.get())) return t.position();
+    if (!isSpaceByte(t.get())) return t.position();
   }
-  scan::forwardWhile(t, isSpace);
+  scan::forwardWhile(t, isSpaceByte);
   return t.position();
 }
 
@@ -51,8 +28,8 @@ template <class RunOf>
 int32_t endOfNext(TextCursor& t, RunOf runOf) {
   t.next();
   if (t.position() < 0) throwSubscript();  // the first byte read lies before the text
-  if (!scan::forwardWhile(t, isSpace)) return t.position() - 1;
-  if (!scan::forwardWhile(t, runOf(t.get()))) return t.position() - 1;
+  if (!scan::forwardWhile(t, isSpaceByte)) return t.position() - 1;
+  scan::forwardWhile(t, runOf(t.get()));  // stops after the run, or at n
   return t.position() - 1;
 }
 
@@ -63,20 +40,20 @@ template <class RunOf>
 int32_t startOfPrevious(TextCursor& t, RunOf runOf) {
   if (t.position() <= 0) return 0;
   t.prev();
-  if (!scan::backwardWhile(t, isSpace)) return 0;
+  if (!scan::backwardWhile(t, isSpaceByte)) return 0;
   if (!scan::backwardWhile(t, runOf(t.get()))) return 0;
   return t.position() + 1;
 }
 
 // Runs of one CharClass (Word or Punct).
 auto classRun(unsigned char first) {
-  const CharClass k = classAt(first);
-  return [k](unsigned char ch) { return classAt(ch) == k; };
+  const CharClass k = kCharClasses[first];
+  return [k](unsigned char ch) { return kCharClasses[ch] == k; };
 }
 
 // Runs of non-blank bytes.
 auto nonBlankRun(unsigned char) {
-  return isNonBlankAt;
+  return isNonBlank;
 }
 
 }  // namespace
@@ -88,7 +65,7 @@ int32_t nextWordStartFrom(TextCursor& t) {
 }
 
 int32_t nextBigWordStartFrom(TextCursor& t) {
-  return startOfNext(t, isNonBlankAt);
+  return startOfNext(t, isNonBlank);
 }
 
 int32_t wordEndFrom(TextCursor& t) {

@@ -76,6 +76,15 @@ int32_t clampNear(TextCursor& t, const TextBuffer& buffer, int32_t m) {
   return clampToText(m, n);
 }
 
+// True when "x" has a byte to delete at c: there is one, and it is not a
+// line break. Raises SubscriptError for c < 0. (The cursor it reads with
+// is gone before the caller replaces the buffer.)
+bool deletableAt(const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  if (c >= 0 && !t.valid()) return false;  // nothing at or beyond the end
+  return t.get() != '\n';
+}
+
 }  // namespace
 
 int32_t clampToText(int32_t m, int32_t n) {
@@ -91,8 +100,9 @@ EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& stat
     TextCursor t(b, c);
     int32_t m;
     if (c >= 0 && !t.valid()) {
-      // At or beyond the end: the gap is at the end now, so only the last
-      // piece (and empty ones) can remain on the right.
+      // At or beyond the end: after the move only the last non-empty piece
+      // (when c = n) and empty pieces can remain right of the gap, so
+      // textLength is cheap here.
       m = std::max(subChecked(textLength(b), 2), 0);
     } else {
       m = clampNear(t, b, step(kind, t));
@@ -112,9 +122,7 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
   bool deleted = false;
   while (count > 0) {
     b = moveGapToIdx(b, c);
-    TextCursor t(b, c);
-    if (c >= 0 && !t.valid()) break;  // nothing at or beyond the end
-    if (t.get() == '\n') break;       // a line break is never deleted
+    if (!deletableAt(b, c)) break;
     b = deleteRange(b, 1, c);
     deleted = true;
     count = subChecked(count, 1);

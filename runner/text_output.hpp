@@ -42,7 +42,9 @@ enum class BufferMode {
 
 /// A stream over a file descriptor with a buffer of `kBufferSize` bytes.
 /// A failed write raises IoError("output", name, the SysError of errno);
-/// the bytes not yet written stay buffered. The descriptor is not owned,
+/// the buffered bytes not yet written stay buffered (a text of kBufferSize
+/// bytes or more goes straight to the descriptor and is not kept). The
+/// descriptor is not owned,
 /// and nothing is flushed on destruction.
 class FdOutput final : public TextOutput {
  public:
