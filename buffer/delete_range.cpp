@@ -55,11 +55,7 @@ TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
       right = right.tail();
       line = addChecked(line, crossing.breaks.count());
       idx = pe;
-      if (!left.empty() && canJoinPieces(crossing, left.head())) {
-        left = cons(joinPieces(left.head(), crossing), left.tail());
-      } else {
-        left = cons(std::move(crossing), std::move(left));
-      }
+      left = pushJoinedLeft(std::move(left), crossing);
       continue;
     }
 
@@ -89,12 +85,10 @@ TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
     }
     const int32_t gapLine = addChecked(line, before.breaks.count());
     // An empty prefix (the run starts at the gap) adds nothing to the left.
+    // The prefix joins the left head only when the run goes on past p.
     if (!before.text.empty()) {
-      if (end > pe && !left.empty() && canJoinPieces(left.head(), before)) {
-        left = cons(joinPieces(left.head(), before), left.tail());
-      } else {
-        left = cons(std::move(before), std::move(left));
-      }
+      left = end > pe ? pushJoinedLeft(std::move(left), before)
+                      : cons(std::move(before), std::move(left));
     }
     return TextBuffer{gapLine, start, std::move(rest), std::move(left)};
   }

@@ -66,13 +66,7 @@ struct Walk {
 
   // Puts a piece that crossed to the left side on it, joined with the left
   // head when the rule allows (the left head is the earlier text).
-  void passRight(const Piece& p) {
-    if (!left.empty() && canJoinPieces(p, left.head())) {
-      left = cons(joinPieces(left.head(), p), left.tail());
-    } else {
-      left = cons(p, std::move(left));
-    }
-  }
+  void passRight(const Piece& p) { left = pushJoinedLeft(std::move(left), p); }
 };
 
 // Calls f(piece, start) for every piece in text order.
@@ -92,6 +86,13 @@ void forEachPiece(const TextBuffer& buffer, F f) {
 }
 
 }  // namespace
+
+List<Piece> pushJoinedLeft(List<Piece> left, const Piece& piece) {
+  if (!left.empty() && canJoinPieces(left.head(), piece)) {
+    return cons(joinPieces(left.head(), piece), left.tail());
+  }
+  return cons(piece, std::move(left));
+}
 
 TextBuffer fromString(std::string text) {
   return TextBuffer{0, 0, List<Piece>{pieceOf(std::move(text))}, {}};

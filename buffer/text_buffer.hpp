@@ -62,6 +62,11 @@ TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target);
 /// unless the right side ran out.
 TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line);
 
+/// The left side `left` (nearest first) with `piece`, which follows its head
+/// in the text, put in front: joined with the head when canJoinPieces allows,
+/// as a new element otherwise.
+List<Piece> pushJoinedLeft(List<Piece> left, const Piece& piece);
+
 /// The same text with every right piece moved to the left side in text
 /// order, joined where the rule allows: the gap ends at the end of the text.
 TextBuffer moveGapToEnd(const TextBuffer& buffer);
