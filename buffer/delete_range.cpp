@@ -28,7 +28,7 @@ List<Piece> deleteForward(List<Piece> right, int32_t q, int32_t end) {
     } else if (end == qe) {
       return right.tail();
     } else {
-      return cons(suffixOf(right.head(), end - q), right.tail());
+      return cons(suffixOf(right.head(), subChecked(end, q)), right.tail());
     }
   }
   return right;

@@ -19,7 +19,7 @@ int32_t lineStartBefore(const List<Piece>& leftPieces, int32_t n, const Piece& p
     if (next == leftPieces.end()) return 0;
     current = &*next;
     ++next;
-    i = current->text.length() - 1;
+    i = subChecked(current->text.length(), 1);
   }
 }
 

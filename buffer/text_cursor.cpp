@@ -4,6 +4,12 @@
 
 namespace modal {
 
+// Offsets stay within [0, length) of their piece and piece starts within the
+// text, whose length the walks check as they sum it; so the offset
+// arithmetic below cannot overflow and is left unchecked on the hot paths.
+// Only position_, which callers may move anywhere, goes through the checked
+// operations.
+
 namespace {
 
 // The entries a side keeps, at most, while it walks away from the gap; when

@@ -21,12 +21,12 @@ int32_t moveLeftFrom(TextCursor& t) {
   // cursor, even for one outside the text.
   if (c <= 0) return 0;
   t.prev();
-  if (t.get() != kNewline) return c - 1;
+  if (t.get() != kNewline) return subChecked(c, 1);
   if (c >= 2) {
     t.prev();
-    if (t.get() != kNewline) return c - 2;
+    if (t.get() != kNewline) return subChecked(c, 2);
   }
-  return c - 1;
+  return subChecked(c, 1);
 }
 
 int32_t moveRightFrom(TextCursor& t) {
@@ -35,7 +35,7 @@ int32_t moveRightFrom(TextCursor& t) {
   t.next();
   if (!t.valid()) return c;
   if (t.get() == kNewline) return addChecked(c, 2);
-  return c + 1;
+  return addChecked(c, 1);
 }
 
 int32_t lineStartFrom(TextCursor& t) {
@@ -55,21 +55,21 @@ int32_t lineEndFrom(TextCursor& t) {
   t.next();
   scan::findForward(t, kNewline, kNoLimit);
   // On the "\n" found, or at n when none follows: either way one before.
-  return t.position() - 1;
+  return subChecked(t.position(), 1);
 }
 
 int32_t moveDownFrom(TextCursor& t) {
   const int32_t k = scan::columnAt(t);
-  if (!scan::findForward(t, kNewline, kNoLimit)) return t.position() - 1;
+  if (!scan::findForward(t, kNewline, kNoLimit)) return subChecked(t.position(), 1);
   t.next();
   const int32_t first = t.position();  // the first byte of the next line
   // Look at columns 0 .. k of the next line for its end.
   const int64_t span = static_cast<int64_t>(k) + 1;
   if (scan::findForward(t, kNewline, span)) {
-    return t.position() == first ? first : t.position() - 1;
+    return t.position() == first ? first : subChecked(t.position(), 1);
   }
   if (!t.valid() && t.position() - static_cast<int64_t>(first) < span) {
-    return t.position() - 1;  // the text ends on that line, before column k
+    return subChecked(t.position(), 1);  // the text ends on that line, before column k
   }
   return addChecked(first, k);
 }
@@ -85,7 +85,7 @@ int32_t moveUpFrom(TextCursor& t) {
     }
     if (c == 1) return 0;
     t.prev();
-    if (t.get() == kNewline) return c - 1;
+    if (t.get() == kNewline) return subChecked(c, 1);
     t.next();
     return scan::lineStartAt(t);
   }
@@ -99,7 +99,7 @@ int32_t moveUpFrom(TextCursor& t) {
   // Walk back from p - 1 with a counter m, m - 1, ... until the counter is
   // at most k, stopping early at a "\n" (the line above is shorter).
   const int64_t steps = m > k ? static_cast<int64_t>(m) - k : 0;
-  if (scan::findBackward(t, kNewline, steps + 1)) return t.position() + 1;
+  if (scan::findBackward(t, kNewline, steps + 1)) return addChecked(t.position(), 1);
   if (static_cast<int64_t>(p) - 1 - steps < 0) return 0;  // passed the start of the text
   return static_cast<int32_t>(static_cast<int64_t>(p) - 1 - steps);
 }

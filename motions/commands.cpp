@@ -91,7 +91,7 @@ CommandResult firstNonBlank(const TextBuffer& buffer, int32_t c) {
   TextCursor t(result.buffer, s);
   if (!t.valid()) return result;  // s >= n
   if (!scan::forwardWhile(t, isSpaceByte)) {
-    result.cursorIdx = t.position() - 1;  // only white space up to the end: n - 1
+    result.cursorIdx = subChecked(t.position(), 1);  // only white space up to the end: n - 1
   } else {
     result.cursorIdx = t.position();
   }

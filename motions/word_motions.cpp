@@ -15,7 +15,7 @@ namespace {
 template <class SameRun>
 int32_t startOfNext(TextCursor& t, SameRun same) {
   if (!isSpaceByte(t.get())) {
-    if (!scan::forwardWhile(t, same)) return t.position() - 1;
+    if (!scan::forwardWhile(t, same)) return subChecked(t.position(), 1);
     if (!isSpaceByte(t.get())) return t.position();
   }
   scan::forwardWhile(t, isSpaceByte);
@@ -28,9 +28,9 @@ template <class RunOf>
 int32_t endOfNext(TextCursor& t, RunOf runOf) {
   t.next();
   if (t.position() < 0) throwSubscript();  // the first byte read lies before the text
-  if (!scan::forwardWhile(t, isSpaceByte)) return t.position() - 1;
+  if (!scan::forwardWhile(t, isSpaceByte)) return subChecked(t.position(), 1);
   scan::forwardWhile(t, runOf(t.get()));  // stops after the run, or at n
-  return t.position() - 1;
+  return subChecked(t.position(), 1);
 }
 
 // From the byte before t's: passes white space backwards, then the run of
@@ -42,7 +42,7 @@ int32_t startOfPrevious(TextCursor& t, RunOf runOf) {
   t.prev();
   if (!scan::backwardWhile(t, isSpaceByte)) return 0;
   if (!scan::backwardWhile(t, runOf(t.get()))) return 0;
-  return t.position() + 1;
+  return addChecked(t.position(), 1);
 }
 
 // Runs of one CharClass (Word or Punct).

@@ -67,8 +67,8 @@ int32_t clampNear(TextCursor& t, const TextBuffer& buffer, int32_t m) {
   if (m >= 0 && m < std::numeric_limits<int32_t>::max() && hasByteAt(t, buffer, m + 1)) return m;
   int32_t n;
   if (m >= 0 && hasByteAt(t, buffer, m)) {
-    n = m + 1;
-  } else if (m > 0 && hasByteAt(t, buffer, m - 1)) {
+    n = addChecked(m, 1);
+  } else if (m > 0 && hasByteAt(t, buffer, subChecked(m, 1))) {
     n = m;
   } else {
     n = textLength(buffer);
@@ -133,7 +133,7 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
     TextCursor t(b, c);
     if (!t.valid() || t.get() == '\n') {
       t.prev();
-      if (t.get() != '\n') cursor = c - 1;
+      if (t.get() != '\n') cursor = subChecked(c, 1);
     }
   }
   return newEditorState(std::move(b), cursor);
