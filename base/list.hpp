@@ -20,6 +20,9 @@
 namespace modal {
 
 template <class T>
+class ListBuilder;
+
+template <class T>
 class List {
   struct Node {
     template <class... Args>
@@ -140,6 +143,7 @@ class List {
   iterator end() const noexcept { return iterator(nullptr); }
 
  private:
+  friend class ListBuilder<T>;
   explicit List(Node* head) noexcept : head_(head) {}
 
   static Node* acquire(Node* node) noexcept {
@@ -171,7 +175,21 @@ template <class T>
 class ListBuilder {
  public:
   void push(T value) { reversed_ = cons(std::move(value), std::move(reversed_)); }
-  List<T> finish() const { return reversed_.reverse(); }
+
+  /// The values in the order they were pushed; the builder is empty
+  /// afterwards. No other list can reach the builder's nodes, so they are
+  /// relinked in place instead of copied.
+  List<T> finish() {
+    typename List<T>::Node* done = nullptr;
+    typename List<T>::Node* node = std::exchange(reversed_.head_, nullptr);
+    while (node != nullptr) {
+      typename List<T>::Node* next = node->next;
+      node->next = done;
+      done = node;
+      node = next;
+    }
+    return List<T>(done);
+  }
 
  private:
   List<T> reversed_;

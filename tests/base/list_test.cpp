@@ -50,6 +50,10 @@ TEST(List, BuilderKeepsOrder) {
   ListBuilder<int> builder;
   for (int i = 0; i < 5; ++i) builder.push(i);
   EXPECT_EQ(toVector(builder.finish()), (std::vector<int>{0, 1, 2, 3, 4}));
+  // finish() hands the nodes out: the builder starts again from empty.
+  builder.push(7);
+  EXPECT_EQ(toVector(builder.finish()), (std::vector<int>{7}));
+  EXPECT_TRUE(builder.finish().empty());
 }
 
 TEST(List, CopiesAndAssignmentsKeepNodesAlive) {
