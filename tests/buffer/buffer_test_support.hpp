@@ -47,6 +47,24 @@ inline void PrintTo(const P& p, std::ostream* os) {
   *os << "]";
 }
 
+/// Two neighbouring pieces A (earlier) and B, by their lengths and break
+/// counts, and whether the join rule allows joining them.
+struct JoinCase {
+  const char* label;
+  int32_t lengthA;
+  int32_t breaksA;
+  int32_t lengthB;
+  int32_t breaksB;
+  bool joins;
+};
+
+/// `length` bytes whose first `breaks` bytes are "\n".
+inline std::string textWithBreaks(int32_t length, int32_t breaks) {
+  std::string text(static_cast<std::size_t>(length), 'a');
+  for (int32_t i = 0; i < breaks; ++i) text[static_cast<std::size_t>(i)] = '\n';
+  return text;
+}
+
 /// A piece with no recorded breaks, whatever its text holds.
 inline P plain(std::string text) {
   return P{std::move(text), {}};

@@ -91,20 +91,11 @@ TEST(LineBreaks, CutsShareStorageAndShiftSuffixes) {
   EXPECT_FALSE(b.suffixFrom(4) == (LineBreaks{3, 9}));
 }
 
-struct JoinCase {
-  const char* label;
-  int32_t lengthA;
-  int32_t breaksA;
-  int32_t lengthB;
-  int32_t breaksB;
-  bool joins;
-};
+using buffertest::JoinCase;
 
 // A piece of `length` bytes whose first `breaks` bytes are "\n".
 Piece pieceWith(int32_t length, int32_t breaks) {
-  std::string text(static_cast<std::size_t>(length), 'a');
-  for (int32_t i = 0; i < breaks; ++i) text[static_cast<std::size_t>(i)] = '\n';
-  return pieceOf(text);
+  return pieceOf(buffertest::textWithBreaks(length, breaks));
 }
 
 class CanJoinPieces : public ::testing::TestWithParam<JoinCase> {};

@@ -173,19 +173,10 @@ TEST(MoveGap, SharesEverythingItDoesNotRebuild) {
 }
 
 // Two neighbouring pieces A (earlier) and B with the gap between them.
-struct JoinBoundCase {
-  const char* label;
-  int32_t lengthA;
-  int32_t breaksA;
-  int32_t lengthB;
-  int32_t breaksB;
-  bool joins;
-};
+using JoinBoundCase = buffertest::JoinCase;
 
 P pieceWith(int32_t length, int32_t breaks) {
-  std::string text(static_cast<std::size_t>(length), 'a');
-  for (int32_t i = 0; i < breaks; ++i) text[static_cast<std::size_t>(i)] = '\n';
-  return lined(text);
+  return lined(buffertest::textWithBreaks(length, breaks));
 }
 
 class JoinBounds : public ::testing::TestWithParam<JoinBoundCase> {};
