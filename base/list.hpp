@@ -4,7 +4,7 @@
 // Nodes never change once they are linked, so every list that reaches a node
 // sees the same elements forever. Releasing the last handle of a chain frees
 // its nodes in a loop, never by recursion, so dropping a list of ten million
-// elements uses constant stack.
+// elements uses constant stack. Nodes come from a per-thread NodePool.
 #pragma once
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/checked.hpp"
+#include "base/node_pool.hpp"
 
 namespace modal {
 
@@ -59,8 +60,8 @@ class List {
 
    private:
     friend class List;
-    explicit iterator(const Node* node) : node_(node) {}
-    const Node* node_ = nullptr;
+    explicit iterator(Node* node) : node_(node) {}
+    Node* node_ = nullptr;
   };
   using const_iterator = iterator;
 
@@ -81,7 +82,15 @@ class List {
 
   /// A list of `value` in front of `tail`; `tail` is shared, not copied.
   static List cons(T value, List tail) {
-    Node* node = new Node(tail.head_, std::move(value));
+    static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    void* block = Pool::take();
+    Node* node;
+    try {
+      node = ::new (block) Node(tail.head_, std::move(value));
+    } catch (...) {
+      Pool::give(block);
+      throw;
+    }
     tail.head_ = nullptr;  // the node took over tail's reference
     return List(node);
   }
@@ -136,15 +145,29 @@ class List {
     return node->value;
   }
 
+  /// The list from `it` on, sharing its nodes; `it` must be an iterator of
+  /// this list (end() gives the empty list). Lets a walk over a list take
+  /// the rest of it once, instead of a handle at every step.
+  List from(iterator it) const noexcept { return List(acquire(it.node_)); }
+
   /// True when both lists start at the same node (and so are the same list).
   bool sameNodes(const List& other) const noexcept { return head_ == other.head_; }
 
   iterator begin() const noexcept { return iterator(head_); }
   iterator end() const noexcept { return iterator(nullptr); }
 
+  /// Gives the nodes that the calling thread keeps for reuse (for lists of
+  /// any element type with nodes of this size) back to the general allocator.
+  static void releaseCachedNodes() noexcept { Pool::release(); }
+  /// The number of such nodes the calling thread keeps.
+  static std::size_t cachedNodes() noexcept { return Pool::cached(); }
+  /// The most such nodes a thread keeps.
+  static std::size_t cachedNodesLimit() noexcept { return Pool::kLimit; }
+
  private:
   friend class ListBuilder<T>;
   explicit List(Node* head) noexcept : head_(head) {}
+  using Pool = NodePool<sizeof(Node)>;
 
   static Node* acquire(Node* node) noexcept {
     if (node != nullptr) node->refs.fetch_add(1, std::memory_order_relaxed);
@@ -152,11 +175,19 @@ class List {
   }
 
   // Drops one reference to `node`; frees every node whose last reference this
-  // was, walking the chain in a loop.
+  // was, walking the chain in a loop. A count of 1 seen here is the caller's
+  // own reference: no other handle exists that could copy it meanwhile, so
+  // the node is freed without the read-modify-write (the acquire load orders
+  // the frees after every earlier release by other threads).
   static void release(Node* node) noexcept {
-    while (node != nullptr && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    while (node != nullptr) {
+      if (node->refs.load(std::memory_order_acquire) != 1 &&
+          node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+        return;
+      }
       Node* next = node->next;
-      delete node;
+      node->~Node();
+      Pool::give(node);
       node = next;
     }
   }

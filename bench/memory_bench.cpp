@@ -41,6 +41,9 @@ void keepStates(benchmark::State& st, unsigned char key) {
   for (auto _ : st) {
     std::vector<EditorState> states;
     int64_t kept = 0;
+    // Nodes kept for reuse by earlier benchmarks would not be counted when
+    // the keys take them; give them back so that every node is.
+    List<Piece>::releaseCachedNodes();
     {
       const CountingWindow window;
       states.reserve(kStates + 1);

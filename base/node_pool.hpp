@@ -1,0 +1,136 @@
+// NodePool<Size>: a per-thread cache of freed blocks of one size, for the
+// nodes of the persistent list.
+//
+// A gap move makes one list node per piece it passes, and dropping a state
+// frees them again; taking those blocks from the general allocator each time
+// costs more than the move itself, and its cost depends on what the heap went
+// through before. The pool keeps the blocks a thread frees (up to
+// kPoolCacheBytes per block size) and hands them out again, last freed first,
+// without a lock: a block freed on one thread is simply reused by that one.
+//
+// Every thread gives its cached blocks back to the general allocator when it
+// ends, and releaseCachedNodes() does so at any time. Once a thread's cache is
+// gone (the thread is ending, or its thread-local objects are being
+// destroyed), blocks go straight to the general allocator. Builds with the
+// address sanitizer bypass the cache, so that it keeps finding a use of a
+// freed node.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MODAL_NODE_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MODAL_NODE_POOL_OFF 1
+#endif
+#endif
+
+namespace modal {
+
+/// False in the builds that bypass the cache.
+#ifdef MODAL_NODE_POOL_OFF
+inline constexpr bool kNodePoolOn = false;
+#else
+inline constexpr bool kNodePoolOn = true;
+#endif
+
+/// The most a thread keeps cached for one block size, in bytes.
+inline constexpr std::size_t kPoolCacheBytes = std::size_t{8} << 20;
+
+namespace detail {
+
+// One thread's cache for one block size. Trivially destructible, so that it
+// stays usable while the thread's other thread-local objects are destroyed.
+struct PoolCache {
+  struct Block {
+    Block* next;
+  };
+  Block* top = nullptr;
+  std::size_t count = 0;
+  bool open = false;    // the thread registered its end-of-thread flush
+  bool closed = false;  // that flush ran: nothing may be cached any more
+
+  void flush() noexcept {
+    while (top != nullptr) {
+      Block* next = top->next;
+      ::operator delete(top);
+      top = next;
+    }
+    count = 0;
+  }
+};
+
+}  // namespace detail
+
+template <std::size_t Size>
+class NodePool {
+  static_assert(Size >= sizeof(detail::PoolCache::Block));
+
+ public:
+  /// A block of Size bytes, aligned for any ordinary type.
+  static void* take() {
+#ifndef MODAL_NODE_POOL_OFF
+    detail::PoolCache& c = cache_;
+    if (c.top != nullptr) {
+      detail::PoolCache::Block* b = c.top;
+      c.top = b->next;
+      --c.count;
+      return b;
+    }
+    if (!c.open && !c.closed) openCache();
+#endif
+    return ::operator new(Size);
+  }
+
+  /// Takes back a block that take() gave out (on any thread).
+  static void give(void* p) noexcept {
+#ifndef MODAL_NODE_POOL_OFF
+    detail::PoolCache& c = cache_;
+    // Only a thread that takes blocks keeps them: one that only frees what
+    // others made would hold them for nobody.
+    if (c.open && c.count < kLimit) {
+      auto* b = static_cast<detail::PoolCache::Block*>(p);
+      b->next = c.top;
+      c.top = b;
+      ++c.count;
+      return;
+    }
+#endif
+    ::operator delete(p);
+  }
+
+  /// Gives the calling thread's cached blocks back to the general allocator.
+  static void release() noexcept {
+    cache_.flush();
+  }
+
+  /// The number of blocks the calling thread holds cached.
+  static std::size_t cached() noexcept {
+    return cache_.count;
+  }
+
+  /// The most blocks a thread keeps cached.
+  static constexpr std::size_t kLimit = kPoolCacheBytes / Size;
+
+ private:
+  // Flushes the cache when the thread ends, and closes it for good.
+  struct Closer {
+    ~Closer() {
+      cache_.flush();
+      cache_.open = false;
+      cache_.closed = true;
+    }
+  };
+
+  static void openCache() {
+    static thread_local Closer closer;
+    (void)closer;
+    cache_.open = true;
+  }
+
+  static inline thread_local constinit detail::PoolCache cache_{};
+};
+
+}  // namespace modal
