@@ -52,16 +52,18 @@ struct Walk {
   // allows.
   template <class ReachesTarget>
   void moveRight(ReachesTarget reachesTarget) {
-    while (!right.empty()) {
-      const Piece& head = right.head();
+    // `right` keeps every node of the walk alive until the rest is taken.
+    auto it = right.begin();
+    for (; it != right.end(); ++it) {
+      const Piece& head = *it;
       const int32_t e = addChecked(idx, head.text.length());
-      if (reachesTarget(e, line, head)) return;
+      if (reachesTarget(e, line, head)) break;
       const int32_t eLine = addChecked(line, head.breaks.count());
       passRight(head);
-      right = right.tail();  // head is not used past this point
       idx = e;
       line = eLine;
     }
+    right = right.from(it);
   }
 
   // Puts a piece that crossed to the left side on it, joined with the left
