@@ -41,24 +41,40 @@ inline constexpr std::size_t kPoolCacheBytes = std::size_t{8} << 20;
 
 namespace detail {
 
-// One thread's cache for one block size. Trivially destructible, so that it
-// stays usable while the thread's other thread-local objects are destroyed.
+// One thread's cache for one block size: a stack of the cached blocks'
+// addresses. Taking a block reads only this stack, never the block itself,
+// whose memory may have left the processor's caches long ago. Trivially
+// destructible, so that it stays usable while the thread's other
+// thread-local objects are destroyed.
 struct PoolCache {
-  struct Block {
-    Block* next;
-  };
-  Block* top = nullptr;
+  void** slots = nullptr;
   std::size_t count = 0;
+  std::size_t capacity = 0;
   bool open = false;    // the thread registered its end-of-thread flush
   bool closed = false;  // that flush ran: nothing may be cached any more
 
+  // Room for one more address, growing the stack up to `limit` entries;
+  // false when it is full or cannot grow.
+  bool makeRoom(std::size_t limit) noexcept {
+    if (count < capacity) return true;
+    if (capacity >= limit) return false;
+    const std::size_t grown = capacity == 0 ? 256 : (capacity * 2 < limit ? capacity * 2 : limit);
+    auto* more = static_cast<void**>(::operator new(grown * sizeof(void*), std::nothrow));
+    if (more == nullptr) return false;
+    for (std::size_t i = 0; i < count; ++i) more[i] = slots[i];
+    ::operator delete(slots);
+    slots = more;
+    capacity = grown;
+    return true;
+  }
+
+  // Gives every cached block and the stack back to the general allocator.
   void flush() noexcept {
-    while (top != nullptr) {
-      Block* next = top->next;
-      ::operator delete(top);
-      top = next;
-    }
+    for (std::size_t i = 0; i < count; ++i) ::operator delete(slots[i]);
+    ::operator delete(slots);
+    slots = nullptr;
     count = 0;
+    capacity = 0;
   }
 };
 
@@ -66,19 +82,12 @@ struct PoolCache {
 
 template <std::size_t Size>
 class NodePool {
-  static_assert(Size >= sizeof(detail::PoolCache::Block));
-
  public:
   /// A block of Size bytes, aligned for any ordinary type.
   static void* take() {
 #ifndef MODAL_NODE_POOL_OFF
     detail::PoolCache& c = cache_;
-    if (c.top != nullptr) {
-      detail::PoolCache::Block* b = c.top;
-      c.top = b->next;
-      --c.count;
-      return b;
-    }
+    if (c.count > 0) return c.slots[--c.count];
     if (!c.open && !c.closed) openCache();
 #endif
     return ::operator new(Size);
@@ -90,11 +99,8 @@ class NodePool {
     detail::PoolCache& c = cache_;
     // Only a thread that takes blocks keeps them: one that only frees what
     // others made would hold them for nobody.
-    if (c.open && c.count < kLimit) {
-      auto* b = static_cast<detail::PoolCache::Block*>(p);
-      b->next = c.top;
-      c.top = b;
-      ++c.count;
+    if (c.open && c.makeRoom(kLimit)) {
+      c.slots[c.count++] = p;
       return;
     }
 #endif

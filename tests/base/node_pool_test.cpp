@@ -72,7 +72,7 @@ TEST(NodePool, DroppedNodesServeTheNextLists) {
   EXPECT_EQ(again.head(), 599);
   IntList::releaseCachedNodes();
   EXPECT_EQ(IntList::cachedNodes(), 0U);
-  EXPECT_EQ(liveBlocks.load(), live - 400);
+  EXPECT_LE(liveBlocks.load(), live - 400);  // the cached blocks went back
   EXPECT_EQ(toVector(again.tail().tail()).front(), 597);
 }
 
@@ -83,7 +83,9 @@ TEST(NodePool, KeepsNoMoreThanItsLimit) {
   const long before = liveBlocks.load();
   countDown(static_cast<int>(limit) + 100);
   EXPECT_EQ(IntList::cachedNodes(), limit);
-  EXPECT_EQ(liveBlocks.load(), before + static_cast<long>(limit));
+  // The nodes past the limit went back; what stays is the cached blocks and
+  // at most one block that lists their addresses.
+  EXPECT_LE(liveBlocks.load() - before, static_cast<long>(limit) + 1);
   IntList::releaseCachedNodes();
   EXPECT_EQ(liveBlocks.load(), before);
 }
@@ -123,6 +125,7 @@ struct Fragile {
 };
 
 TEST(NodePool, AnElementThatFailsToMoveLosesNoBlock) {
+  cons(Fragile(0), List<Fragile>());  // leaves a block in the cache to take
   List<Fragile> list = cons(Fragile(1), List<Fragile>());
   const long live = liveBlocks.load();
   const std::size_t cached = List<Fragile>::cachedNodes();
