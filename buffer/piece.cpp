@@ -25,11 +25,6 @@ Str::Str(std::string text) : length_(lengthOf(text.size())) {
   if (length_ > 0) storage_ = std::make_shared<const std::string>(std::move(text));
 }
 
-std::string_view Str::view() const noexcept {
-  if (length_ == 0) return {};
-  return std::string_view(storage_->data() + offset_, toSize(length_));
-}
-
 unsigned char Str::at(int32_t i) const {
   checkIndex(i, length_);
   return static_cast<unsigned char>((*storage_)[toSize(offset_ + i)]);

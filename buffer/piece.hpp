@@ -29,7 +29,10 @@ class Str {
   int32_t length() const noexcept { return length_; }
   bool empty() const noexcept { return length_ == 0; }
   /// The bytes, valid while this Str or a slice of the same storage lives.
-  std::string_view view() const noexcept;
+  std::string_view view() const noexcept {
+    if (length_ == 0) return {};
+    return std::string_view(storage_->data() + offset_, static_cast<std::size_t>(length_));
+  }
   /// The byte at i; raises SubscriptError outside 0 .. length() - 1.
   unsigned char at(int32_t i) const;
   /// The first n bytes; raises SubscriptError unless 0 <= n <= length().

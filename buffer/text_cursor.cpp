@@ -280,11 +280,6 @@ void TextCursor::toNextPiece() {
   if (!stepForwardPiece()) overshoot_ = 1;
 }
 
-std::string_view TextCursor::ahead() const noexcept {
-  if (!valid()) return {};
-  return pieceAt(j_).text.view().substr(static_cast<std::size_t>(offset_));
-}
-
 std::string_view TextCursor::behind() const noexcept {
   if (!valid()) return {};
   return pieceAt(j_).text.view().substr(0, static_cast<std::size_t>(offset_));

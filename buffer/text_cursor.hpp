@@ -33,7 +33,10 @@ class TextCursor {
   void prev();
   /// The bytes from position to the end of the piece that holds it; empty
   /// when !valid(). Never empty when valid().
-  std::string_view ahead() const noexcept;
+  std::string_view ahead() const noexcept {
+    if (!valid()) return {};
+    return pieceAt(j_).text.view().substr(static_cast<std::size_t>(offset_));
+  }
   /// The bytes of the current piece before position (towards its start);
   /// empty when the position is outside the text or first in its piece.
   std::string_view behind() const noexcept;
