@@ -22,7 +22,7 @@ std::size_t toSize(int32_t n) {
 
 Str::Str(std::string text) : length_(lengthOf(text.size())) {
   // The empty string needs no storage; a slice of length 0 never reads it.
-  if (length_ > 0) storage_ = std::make_shared<const std::string>(std::move(text));
+  if (length_ > 0) storage_ = Shared<std::string>::make(std::move(text));
 }
 
 unsigned char Str::at(int32_t i) const {
@@ -47,13 +47,13 @@ Str Str::suffix(int32_t from) const {
 }
 
 bool Str::sharesStorageWith(const Str& other) const noexcept {
-  return storage_ != nullptr && storage_ == other.storage_;
+  return storage_ && storage_ == other.storage_;
 }
 
 // ---- LineBreaks ----
 
 LineBreaks::LineBreaks(std::vector<int32_t> positions) : length_(lengthOf(positions.size())) {
-  if (length_ > 0) storage_ = std::make_shared<const std::vector<int32_t>>(std::move(positions));
+  if (length_ > 0) storage_ = Shared<std::vector<int32_t>>::make(std::move(positions));
 }
 
 int32_t LineBreaks::operator[](int32_t i) const {
@@ -107,7 +107,7 @@ std::vector<int32_t> LineBreaks::toVector() const {
 }
 
 bool LineBreaks::sharesStorageWith(const LineBreaks& other) const noexcept {
-  return storage_ != nullptr && storage_ == other.storage_;
+  return storage_ && storage_ == other.storage_;
 }
 
 bool operator==(const LineBreaks& a, const LineBreaks& b) {

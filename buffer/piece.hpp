@@ -7,10 +7,11 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/shared.hpp"
 
 namespace modal {
 
@@ -46,7 +47,7 @@ class Str {
   friend bool operator==(const Str& a, const Str& b) noexcept { return a.view() == b.view(); }
 
  private:
-  std::shared_ptr<const std::string> storage_;
+  Shared<std::string> storage_;
   int32_t offset_ = 0;
   int32_t length_ = 0;
 };
@@ -87,7 +88,7 @@ class LineBreaks {
   friend Piece joinPieces(const Piece& earlier, const Piece& later);
 
  private:
-  std::shared_ptr<const std::vector<int32_t>> storage_;
+  Shared<std::vector<int32_t>> storage_;
   int32_t offset_ = 0;
   int32_t length_ = 0;
   int32_t bias_ = 0;
