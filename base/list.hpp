@@ -82,6 +82,7 @@ class List {
 
   /// A list of `value` in front of `tail`; `tail` is shared, not copied.
   static List cons(T value, List tail) {
+    // Blocks come from operator new(size), aligned for ordinary types only.
     static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     void* block = Pool::take();
     Node* node;

@@ -8,16 +8,26 @@
 // kPoolCacheBytes per block size) and hands them out again, last freed first,
 // without a lock: a block freed on one thread is simply reused by that one.
 //
-// Every thread gives its cached blocks back to the general allocator when it
-// ends, and releaseCachedNodes() does so at any time. Once a thread's cache is
-// gone (the thread is ending, or its thread-local objects are being
-// destroyed), blocks go straight to the general allocator. Builds with the
-// address sanitizer bypass the cache, so that it keeps finding a use of a
-// freed node.
+// A thread opens its cache with the first block it takes, and gives the
+// cached blocks back to the general allocator when it ends (releaseCachedNodes
+// does so at any time). From then on the cache stays closed: blocks freed by
+// thread-local objects destroyed after that point, or by static objects
+// destroyed at exit, go straight to the general allocator. (If the main
+// thread takes its very first block during the destruction of static
+// objects, after its thread-local objects are gone, what it caches then is
+// not given back before the process ends.)
+//
+// The cache is off in builds with the address sanitizer, so that it keeps
+// finding a use of a freed node, and in a process started with the
+// environment variable MODAL_NODE_CACHE=off, for memory checkers that look
+// for the same. The sanitizer switch is decided per translation unit: all
+// code that makes or drops lists must be built with the same setting.
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MODAL_NODE_POOL_OFF 1
@@ -41,6 +51,25 @@ inline constexpr std::size_t kPoolCacheBytes = std::size_t{8} << 20;
 
 namespace detail {
 
+// True when the process was started with MODAL_NODE_CACHE=off (read once).
+inline bool cacheSwitchedOff() {
+  static const bool off = [] {
+    const char* value = std::getenv("MODAL_NODE_CACHE");
+    return value != nullptr && std::string_view(value) == "off";
+  }();
+  return off;
+}
+
+}  // namespace detail
+
+/// True when this process caches freed nodes: the build does, and the
+/// environment does not switch it off.
+inline bool nodeCacheOn() {
+  return kNodePoolOn && !detail::cacheSwitchedOff();
+}
+
+namespace detail {
+
 // One thread's cache for one block size: a stack of the cached blocks'
 // addresses. Taking a block reads only this stack, never the block itself,
 // whose memory may have left the processor's caches long ago. Trivially
@@ -58,7 +87,8 @@ struct PoolCache {
   bool makeRoom(std::size_t limit) noexcept {
     if (count < capacity) return true;
     if (capacity >= limit) return false;
-    const std::size_t grown = capacity == 0 ? 256 : (capacity * 2 < limit ? capacity * 2 : limit);
+    const std::size_t first = limit < 256 ? limit : 256;
+    const std::size_t grown = capacity == 0 ? first : (capacity < limit / 2 ? capacity * 2 : limit);
     auto* more = static_cast<void**>(::operator new(grown * sizeof(void*), std::nothrow));
     if (more == nullptr) return false;
     for (std::size_t i = 0; i < count; ++i) more[i] = slots[i];
@@ -131,6 +161,10 @@ class NodePool {
   };
 
   static void openCache() {
+    if (detail::cacheSwitchedOff()) {
+      cache_.closed = true;
+      return;
+    }
     static thread_local Closer closer;
     (void)closer;
     cache_.open = true;

@@ -60,7 +60,7 @@ void onThread(F f) {
 }
 
 TEST(NodePool, DroppedNodesServeTheNextLists) {
-  if (!kNodePoolOn) GTEST_SKIP() << "this build bypasses the cache";
+  if (!nodeCacheOn()) GTEST_SKIP() << "the cache is off";
   IntList::releaseCachedNodes();
   countDown(1000);  // made and dropped at once
   EXPECT_EQ(IntList::cachedNodes(), 1000U);
@@ -77,7 +77,7 @@ TEST(NodePool, DroppedNodesServeTheNextLists) {
 }
 
 TEST(NodePool, KeepsNoMoreThanItsLimit) {
-  if (!kNodePoolOn) GTEST_SKIP() << "this build bypasses the cache";
+  if (!nodeCacheOn()) GTEST_SKIP() << "the cache is off";
   IntList::releaseCachedNodes();
   const std::size_t limit = IntList::cachedNodesLimit();
   const long before = liveBlocks.load();
@@ -88,6 +88,36 @@ TEST(NodePool, KeepsNoMoreThanItsLimit) {
   EXPECT_LE(liveBlocks.load() - before, static_cast<long>(limit) + 1);
   IntList::releaseCachedNodes();
   EXPECT_EQ(liveBlocks.load(), before);
+}
+
+TEST(NodePool, LargeBlocksKeepToTheLimitInBytes) {
+  if (!nodeCacheOn()) GTEST_SKIP() << "the cache is off";
+  using BigPool = NodePool<std::size_t{1} << 20>;
+  static_assert(BigPool::kLimit == 8);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 20; ++i) blocks.push_back(BigPool::take());
+  for (void* b : blocks) BigPool::give(b);
+  EXPECT_EQ(BigPool::cached(), 8U);
+  BigPool::release();
+}
+
+// Thread-local objects made before a thread's first node are destroyed after
+// its cache went back: what they drop or make then must go to the general
+// allocator, not into a cache that nobody will give back.
+struct MakesAListWhenDestroyed {
+  ~MakesAListWhenDestroyed() { countDown(100); }
+};
+
+TEST(NodePool, ListsDroppedAfterTheCacheWentBackAreFreed) {
+  const long live = liveBlocks.load();
+  onThread([] {
+    static thread_local IntList early;
+    static thread_local MakesAListWhenDestroyed late;
+    (void)late;
+    early = countDown(100);  // the thread's first node: its cache opens here
+    countDown(10);
+  });
+  EXPECT_EQ(liveBlocks.load(), live);
 }
 
 TEST(NodePool, AThreadThatOnlyFreesKeepsNothing) {
@@ -105,7 +135,7 @@ TEST(NodePool, AThreadGivesItsCacheBackWhenItEnds) {
   onThread([] {
     countDown(3000);
     IntList kept = countDown(10);
-    EXPECT_EQ(IntList::cachedNodes(), kNodePoolOn ? 2990U : 0U);
+    EXPECT_EQ(IntList::cachedNodes(), nodeCacheOn() ? 2990U : 0U);
   });
   EXPECT_EQ(liveBlocks.load(), live);
 }
@@ -125,7 +155,7 @@ struct Fragile {
 };
 
 TEST(NodePool, AnElementThatFailsToMoveLosesNoBlock) {
-  cons(Fragile(0), List<Fragile>());  // leaves a block in the cache to take
+  cons(Fragile(0), List<Fragile>());  // opens the cache, so that it keeps what it is given
   List<Fragile> list = cons(Fragile(1), List<Fragile>());
   const long live = liveBlocks.load();
   const std::size_t cached = List<Fragile>::cachedNodes();
