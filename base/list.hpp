@@ -17,6 +17,7 @@
 
 #include "base/checked.hpp"
 #include "base/node_pool.hpp"
+#include "base/shared.hpp"
 
 namespace modal {
 
@@ -176,16 +177,9 @@ class List {
   }
 
   // Drops one reference to `node`; frees every node whose last reference this
-  // was, walking the chain in a loop. A count of 1 seen here is the caller's
-  // own reference: no other handle exists that could copy it meanwhile, so
-  // the node is freed without the read-modify-write (the acquire load orders
-  // the frees after every earlier release by other threads).
+  // was, walking the chain in a loop.
   static void release(Node* node) noexcept {
-    while (node != nullptr) {
-      if (node->refs.load(std::memory_order_acquire) != 1 &&
-          node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) {
-        return;
-      }
+    while (node != nullptr && dropReference(node->refs)) {
       Node* next = node->next;
       node->~Node();
       Pool::give(node);

@@ -3,8 +3,7 @@
 //
 // One pointer wide, so that the slices that hold one (a piece's bytes, its
 // line breaks) stay small, and a copy is one atomic increment. The value is
-// freed with the last handle; a handle that sees itself as the only one frees
-// it without the atomic decrement.
+// freed with the last handle (see dropReference).
 #pragma once
 
 #include <atomic>
@@ -12,6 +11,16 @@
 #include <utility>
 
 namespace modal {
+
+/// Drops the caller's reference from `refs`; true when it was the last one,
+/// and the value may be freed. A count of 1 seen here is the caller's own
+/// reference: no other handle exists that could copy it meanwhile, so the
+/// read-modify-write is left out (the acquire load orders the free after
+/// every earlier release by other threads).
+inline bool dropReference(std::atomic<std::size_t>& refs) noexcept {
+  return refs.load(std::memory_order_acquire) == 1 ||
+         refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
 
 template <class T>
 class Shared {
@@ -62,16 +71,8 @@ class Shared {
     return box;
   }
 
-  // A count of 1 seen here is the caller's own handle: no other handle
-  // exists that could copy it meanwhile, so the value is freed without the
-  // read-modify-write (the acquire load orders the free after every earlier
-  // release by other threads).
   static void release(Box* box) noexcept {
-    if (box == nullptr) return;
-    if (box->refs.load(std::memory_order_acquire) == 1 ||
-        box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      delete box;
-    }
+    if (box != nullptr && dropReference(box->refs)) delete box;
   }
 
   Box* box_ = nullptr;
