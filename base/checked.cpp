@@ -1,6 +1,6 @@
-#include "base/checked.hpp"
+#include "modal/base/checked.hpp"
 
-#include "base/errors.hpp"
+#include "modal/base/errors.hpp"
 
 namespace modal {
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/checked.hpp"
-#include "base/node_pool.hpp"
-#include "base/shared.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/base/node_pool.hpp"
+#include "modal/base/shared.hpp"
 
 namespace modal {
 

@@ -1,6 +1,6 @@
-#include "base/strings.hpp"
+#include "modal/base/strings.hpp"
 
-#include "base/checked.hpp"
+#include "modal/base/checked.hpp"
 
 namespace modal {
 

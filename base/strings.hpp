@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/list.hpp"
+#include "modal/base/list.hpp"
 
 namespace modal {
 

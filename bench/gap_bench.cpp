@@ -7,7 +7,7 @@
 #include "bench/benches.hpp"
 #include "bench/goals.hpp"
 #include "bench/texts.hpp"
-#include "buffer/text_buffer.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 namespace modal::bench {
 

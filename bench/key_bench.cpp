@@ -16,7 +16,7 @@
 #include "bench/benches.hpp"
 #include "bench/goals.hpp"
 #include "bench/texts.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/normal/handle_key.hpp"
 
 namespace modal::bench {
 

@@ -12,7 +12,7 @@
 #include "bench/counting_allocator.hpp"
 #include "bench/goals.hpp"
 #include "bench/texts.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/normal/handle_key.hpp"
 
 namespace modal::bench {
 

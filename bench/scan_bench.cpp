@@ -15,8 +15,8 @@
 #include "bench/benches.hpp"
 #include "bench/goals.hpp"
 #include "bench/texts.hpp"
-#include "motions/char_class.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/motions/char_class.hpp"
+#include "modal/normal/handle_key.hpp"
 
 namespace modal::bench {
 

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <string_view>
 
-#include "base/checked.hpp"
-#include "base/list.hpp"
-#include "buffer/piece.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/base/list.hpp"
+#include "modal/buffer/piece.hpp"
 
 namespace modal::bench {
 

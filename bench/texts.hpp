@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "buffer/text_buffer.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 namespace modal::bench {
 

@@ -1,8 +1,8 @@
-#include "buffer/delete_range.hpp"
+#include "modal/buffer/delete_range.hpp"
 
 #include <utility>
 
-#include "base/checked.hpp"
+#include "modal/base/checked.hpp"
 
 namespace modal {
 

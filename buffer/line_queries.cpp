@@ -1,6 +1,6 @@
-#include "buffer/line_queries.hpp"
+#include "modal/buffer/line_queries.hpp"
 
-#include "base/checked.hpp"
+#include "modal/base/checked.hpp"
 
 namespace modal {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "base/list.hpp"
-#include "buffer/piece.hpp"
+#include "modal/base/list.hpp"
+#include "modal/buffer/piece.hpp"
 
 namespace modal {
 

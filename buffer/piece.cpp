@@ -1,9 +1,9 @@
-#include "buffer/piece.hpp"
+#include "modal/buffer/piece.hpp"
 
 #include <limits>
 #include <utility>
 
-#include "base/checked.hpp"
+#include "modal/base/checked.hpp"
 
 namespace modal {
 

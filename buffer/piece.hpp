@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/shared.hpp"
+#include "modal/base/shared.hpp"
 
 namespace modal {
 

@@ -1,10 +1,10 @@
-#include "buffer/text_buffer.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 #include <limits>
 #include <utility>
 
-#include "base/checked.hpp"
-#include "base/errors.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/base/errors.hpp"
 
 namespace modal {
 

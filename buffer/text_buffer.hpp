@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "base/list.hpp"
-#include "buffer/piece.hpp"
+#include "modal/base/list.hpp"
+#include "modal/buffer/piece.hpp"
 
 namespace modal {
 

@@ -1,6 +1,6 @@
-#include "buffer/text_cursor.hpp"
+#include "modal/buffer/text_cursor.hpp"
 
-#include "base/checked.hpp"
+#include "modal/base/checked.hpp"
 
 namespace modal {
 

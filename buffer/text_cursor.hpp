@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "buffer/text_buffer.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 namespace modal {
 

@@ -1,9 +1,9 @@
-#include "framework/expectation.hpp"
+#include "modal/framework/expectation.hpp"
 
 #include <type_traits>
 #include <utility>
 
-#include "framework/text.hpp"
+#include "modal/framework/text.hpp"
 
 namespace modal {
 

@@ -1,4 +1,4 @@
-#include "framework/names.hpp"
+#include "modal/framework/names.hpp"
 
 #include <string_view>
 #include <unordered_set>

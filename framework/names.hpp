@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "base/list.hpp"
-#include "framework/test_tree.hpp"
+#include "modal/base/list.hpp"
+#include "modal/framework/test_tree.hpp"
 
 namespace modal {
 

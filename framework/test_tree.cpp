@@ -1,10 +1,10 @@
-#include "framework/test_tree.hpp"
+#include "modal/framework/test_tree.hpp"
 
 #include <utility>
 
-#include "base/strings.hpp"
-#include "framework/names.hpp"
-#include "framework/text.hpp"
+#include "modal/base/strings.hpp"
+#include "modal/framework/names.hpp"
+#include "modal/framework/text.hpp"
 
 namespace modal {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <variant>
 
-#include "base/list.hpp"
-#include "framework/expectation.hpp"
+#include "modal/base/list.hpp"
+#include "modal/framework/expectation.hpp"
 
 namespace modal {
 

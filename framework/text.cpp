@@ -1,6 +1,6 @@
-#include "framework/text.hpp"
+#include "modal/framework/text.hpp"
 
-#include "base/checked.hpp"
+#include "modal/base/checked.hpp"
 
 namespace modal {
 

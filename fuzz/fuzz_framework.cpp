@@ -29,14 +29,14 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.hpp"
-#include "base/list.hpp"
 #include "byte_reader.hpp"
-#include "framework/expectation.hpp"
-#include "framework/test_tree.hpp"
 #include "framework_model.hpp"
-#include "runner/run_tests.hpp"
-#include "runner/text_output.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/base/list.hpp"
+#include "modal/framework/expectation.hpp"
+#include "modal/framework/test_tree.hpp"
+#include "modal/runner/run_tests.hpp"
+#include "modal/runner/text_output.hpp"
 
 namespace modal::fuzz {
 namespace {

@@ -42,15 +42,15 @@
 #include <string_view>
 #include <vector>
 
-#include "base/errors.hpp"
-#include "buffer/delete_range.hpp"
-#include "buffer/piece.hpp"
-#include "buffer/text_buffer.hpp"
-#include "buffer/text_cursor.hpp"
 #include "byte_reader.hpp"
 #include "key_model.hpp"
-#include "normal/editor_state.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/buffer/delete_range.hpp"
+#include "modal/buffer/piece.hpp"
+#include "modal/buffer/text_buffer.hpp"
+#include "modal/buffer/text_cursor.hpp"
+#include "modal/normal/editor_state.hpp"
+#include "modal/normal/handle_key.hpp"
 
 namespace modal::fuzz {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "base/strings.hpp"
+#include "modal/base/strings.hpp"
 
 namespace modal {
 

@@ -1,10 +1,10 @@
-#include "motions/char_motions.hpp"
+#include "modal/motions/char_motions.hpp"
 
 #include <limits>
 
-#include "base/checked.hpp"
-#include "buffer/text_cursor.hpp"
-#include "motions/scan.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/buffer/text_cursor.hpp"
+#include "modal/motions/scan.hpp"
 
 namespace modal {
 

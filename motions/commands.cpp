@@ -1,11 +1,11 @@
-#include "motions/commands.hpp"
+#include "modal/motions/commands.hpp"
 
 #include <algorithm>
 
-#include "base/checked.hpp"
-#include "buffer/text_cursor.hpp"
-#include "motions/char_class.hpp"
-#include "motions/scan.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/buffer/text_cursor.hpp"
+#include "modal/motions/char_class.hpp"
+#include "modal/motions/scan.hpp"
 
 namespace modal {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "buffer/text_buffer.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 namespace modal {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/checked.hpp"
-#include "buffer/line_queries.hpp"
-#include "buffer/text_cursor.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/buffer/line_queries.hpp"
+#include "modal/buffer/text_cursor.hpp"
 
 namespace modal::scan {
 

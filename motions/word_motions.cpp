@@ -1,9 +1,9 @@
-#include "motions/word_motions.hpp"
+#include "modal/motions/word_motions.hpp"
 
-#include "base/checked.hpp"
-#include "buffer/text_cursor.hpp"
-#include "motions/char_class.hpp"
-#include "motions/scan.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/buffer/text_cursor.hpp"
+#include "modal/motions/char_class.hpp"
+#include "modal/motions/scan.hpp"
 
 namespace modal {
 

@@ -1,4 +1,4 @@
-#include "normal/editor_state.hpp"
+#include "modal/normal/editor_state.hpp"
 
 #include <utility>
 

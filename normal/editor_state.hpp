@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "buffer/text_buffer.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 namespace modal {
 

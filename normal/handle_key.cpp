@@ -1,13 +1,13 @@
-#include "normal/handle_key.hpp"
+#include "modal/normal/handle_key.hpp"
 
 #include <algorithm>
 #include <limits>
 
-#include "base/checked.hpp"
-#include "buffer/delete_range.hpp"
-#include "buffer/text_cursor.hpp"
-#include "motions/commands.hpp"
-#include "motions/scan.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/buffer/delete_range.hpp"
+#include "modal/buffer/text_cursor.hpp"
+#include "modal/motions/commands.hpp"
+#include "modal/motions/scan.hpp"
 
 namespace modal {
 

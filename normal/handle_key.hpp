@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "normal/editor_state.hpp"
+#include "modal/normal/editor_state.hpp"
 
 namespace modal {
 

@@ -1,4 +1,4 @@
-#include "runner/entry.hpp"
+#include "modal/runner/entry.hpp"
 
 #include <unistd.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "base/errors.hpp"
-#include "framework/text.hpp"
-#include "runner/run_tests.hpp"
-#include "runner/standard_output.hpp"
-#include "runner/text_output.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/framework/text.hpp"
+#include "modal/runner/run_tests.hpp"
+#include "modal/runner/standard_output.hpp"
+#include "modal/runner/text_output.hpp"
 
 namespace modal {
 

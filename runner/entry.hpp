@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "framework/test_tree.hpp"
+#include "modal/framework/test_tree.hpp"
 
 namespace modal {
 

@@ -1,11 +1,11 @@
-#include "runner/run_tests.hpp"
+#include "modal/runner/run_tests.hpp"
 
 #include <vector>
 
-#include "base/checked.hpp"
-#include "base/strings.hpp"
-#include "framework/text.hpp"
-#include "runner/standard_output.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/base/strings.hpp"
+#include "modal/framework/text.hpp"
+#include "modal/runner/standard_output.hpp"
 
 namespace modal {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "base/list.hpp"
-#include "framework/test_tree.hpp"
-#include "runner/text_output.hpp"
+#include "modal/base/list.hpp"
+#include "modal/framework/test_tree.hpp"
+#include "modal/runner/text_output.hpp"
 
 namespace modal {
 

@@ -1,4 +1,4 @@
-#include "runner/standard_output.hpp"
+#include "modal/runner/standard_output.hpp"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // process ends so that it is flushed exactly once.
 #pragma once
 
-#include "runner/text_output.hpp"
+#include "modal/runner/text_output.hpp"
 
 namespace modal {
 

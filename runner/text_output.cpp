@@ -1,4 +1,4 @@
-#include "runner/text_output.hpp"
+#include "modal/runner/text_output.hpp"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "base/errors.hpp"
+#include "modal/base/errors.hpp"
 
 namespace modal {
 

@@ -1,15 +1,15 @@
-#include "suite/cursor_tests.hpp"
+#include "modal/suite/cursor_tests.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/checked.hpp"
-#include "buffer/text_buffer.hpp"
-#include "framework/expectation.hpp"
-#include "normal/editor_state.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/buffer/text_buffer.hpp"
+#include "modal/framework/expectation.hpp"
+#include "modal/normal/editor_state.hpp"
+#include "modal/normal/handle_key.hpp"
 
 namespace modal {
 

@@ -1,7 +1,7 @@
 // The cursor operation tests run by `cursor-tests`.
 #pragma once
 
-#include "framework/test_tree.hpp"
+#include "modal/framework/test_tree.hpp"
 
 namespace modal {
 

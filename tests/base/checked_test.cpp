@@ -1,4 +1,4 @@
-#include "base/checked.hpp"
+#include "modal/base/checked.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "base/errors.hpp"
+#include "modal/base/errors.hpp"
 
 namespace modal {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/errors.hpp"
+#include "modal/base/errors.hpp"
 
 #include <gtest/gtest.h>
 

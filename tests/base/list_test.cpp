@@ -1,11 +1,11 @@
-#include "base/list.hpp"
+#include "modal/base/list.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "base/errors.hpp"
+#include "modal/base/errors.hpp"
 
 namespace modal {
 namespace {

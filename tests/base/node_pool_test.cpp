@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/list.hpp"
+#include "modal/base/list.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/shared.hpp"
+#include "modal/base/shared.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/strings.hpp"
+#include "modal/base/strings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.hpp"
-#include "buffer/delete_range.hpp"
-#include "buffer/text_buffer.hpp"
 #include "buffer_test_support.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/buffer/delete_range.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 namespace modal {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "base/list.hpp"
-#include "buffer/line_queries.hpp"
-#include "buffer/piece.hpp"
-#include "buffer/text_buffer.hpp"
+#include "modal/base/list.hpp"
+#include "modal/buffer/line_queries.hpp"
+#include "modal/buffer/piece.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 namespace modal::buffertest {
 

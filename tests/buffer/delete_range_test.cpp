@@ -1,4 +1,4 @@
-#include "buffer/delete_range.hpp"
+#include "modal/buffer/delete_range.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.hpp"
 #include "buffer_test_support.hpp"
+#include "modal/base/errors.hpp"
 
 namespace modal {
 namespace {

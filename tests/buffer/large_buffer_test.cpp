@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "base/errors.hpp"
-#include "buffer/delete_range.hpp"
-#include "buffer/text_buffer.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/buffer/delete_range.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 namespace modal {
 namespace {

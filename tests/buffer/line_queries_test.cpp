@@ -1,4 +1,4 @@
-#include "buffer/line_queries.hpp"
+#include "modal/buffer/line_queries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.hpp"
-#include "buffer/text_buffer.hpp"
 #include "buffer_test_support.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/buffer/text_buffer.hpp"
 
 namespace modal {
 namespace {

@@ -1,4 +1,4 @@
-#include "buffer/piece.hpp"
+#include "modal/buffer/piece.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.hpp"
 #include "buffer_test_support.hpp"
+#include "modal/base/errors.hpp"
 
 namespace modal {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/expectation.hpp"
+#include "modal/framework/expectation.hpp"
 
 #include <gtest/gtest.h>
 

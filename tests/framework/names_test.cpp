@@ -1,4 +1,4 @@
-#include "framework/names.hpp"
+#include "modal/framework/names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/test_tree.hpp"
+#include "modal/framework/test_tree.hpp"
 
 #include <gtest/gtest.h>
 

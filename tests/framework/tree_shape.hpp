@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "framework/test_tree.hpp"
+#include "modal/framework/test_tree.hpp"
 
 namespace modal::fixtures {
 

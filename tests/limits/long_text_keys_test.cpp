@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.hpp"
-#include "buffer/text_buffer.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/buffer/text_buffer.hpp"
+#include "modal/normal/handle_key.hpp"
 
 namespace modal {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "buffer/delete_range.hpp"
-#include "buffer/text_buffer.hpp"
-#include "buffer/text_cursor.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/buffer/delete_range.hpp"
+#include "modal/buffer/text_buffer.hpp"
+#include "modal/buffer/text_cursor.hpp"
+#include "modal/normal/handle_key.hpp"
 
 namespace modal {
 namespace {

@@ -1,4 +1,4 @@
-#include "motions/scan.hpp"
+#include "modal/motions/scan.hpp"
 
 #include <gtest/gtest.h>
 

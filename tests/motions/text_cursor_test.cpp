@@ -1,4 +1,4 @@
-#include "buffer/text_cursor.hpp"
+#include "modal/buffer/text_cursor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.hpp"
+#include "modal/base/errors.hpp"
 
 namespace modal {
 namespace {

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/errors.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/normal/handle_key.hpp"
 #include "model.hpp"
-#include "normal/handle_key.hpp"
 #include "support.hpp"
 
 namespace modal {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/errors.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/motions/char_class.hpp"
+#include "modal/normal/handle_key.hpp"
 #include "model.hpp"
-#include "motions/char_class.hpp"
-#include "normal/handle_key.hpp"
 #include "support.hpp"
 
 namespace modal {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "motions/char_class.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/motions/char_class.hpp"
+#include "modal/normal/handle_key.hpp"
 
 namespace modal::model {
 

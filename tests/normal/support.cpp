@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include "base/errors.hpp"
-#include "motions/char_motions.hpp"
-#include "motions/commands.hpp"
-#include "motions/word_motions.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/motions/char_motions.hpp"
+#include "modal/motions/commands.hpp"
+#include "modal/motions/word_motions.hpp"
+#include "modal/normal/handle_key.hpp"
 
 namespace modal::test {
 namespace {

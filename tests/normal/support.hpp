@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "buffer/text_buffer.hpp"
+#include "modal/buffer/text_buffer.hpp"
 #include "model.hpp"
 
 namespace modal::test {

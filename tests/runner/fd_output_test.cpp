@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "base/errors.hpp"
-#include "runner/text_output.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/runner/text_output.hpp"
 
 namespace modal {
 namespace {

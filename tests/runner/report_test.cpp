@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.hpp"
-#include "runner/run_tests.hpp"
-#include "runner/text_output.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/runner/run_tests.hpp"
+#include "modal/runner/text_output.hpp"
 
 namespace modal {
 namespace {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/checked.hpp"
-#include "base/errors.hpp"
-#include "framework/test_tree.hpp"
-#include "runner/entry.hpp"
+#include "modal/base/checked.hpp"
+#include "modal/base/errors.hpp"
+#include "modal/framework/test_tree.hpp"
+#include "modal/runner/entry.hpp"
 
 namespace {
 

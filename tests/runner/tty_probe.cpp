@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "runner/standard_output.hpp"
+#include "modal/runner/standard_output.hpp"
 
 int main() {
   modal::setUpStandardOutput();

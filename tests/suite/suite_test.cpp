@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "modal/runner/run_tests.hpp"
+#include "modal/suite/cursor_tests.hpp"
 #include "runner/process.hpp"  // tests/runner: runs a program and captures its output
-#include "runner/run_tests.hpp"
-#include "suite/cursor_tests.hpp"
 
 namespace modal {
 namespace {

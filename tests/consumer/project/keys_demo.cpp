@@ -3,8 +3,8 @@
 #include <iostream>
 #include <string_view>
 
-#include "buffer/text_buffer.hpp"
-#include "normal/handle_key.hpp"
+#include "modal/buffer/text_buffer.hpp"
+#include "modal/normal/handle_key.hpp"
 
 int main() {
   modal::EditorState state = modal::newEditorState(modal::fromString("one two\nthree four"), 0);

@@ -1,9 +1,9 @@
 // A suite of its own, run and reported by the framework's driver: two checks
 // that hold and one that fails on purpose, so the report and the exit status
 // show both outcomes.
-#include "framework/expectation.hpp"
-#include "framework/test_tree.hpp"
-#include "runner/entry.hpp"
+#include "modal/framework/expectation.hpp"
+#include "modal/framework/test_tree.hpp"
+#include "modal/runner/entry.hpp"
 
 int main() {
   modal::runProgram([] {
