@@ -13,13 +13,20 @@ namespace modal {
 /// A position in the text of a buffer, from which bytes are read and to
 /// which the cursor steps one byte at a time. The position may lie outside
 /// the text (before 0 or at or beyond the end); reading there raises
-/// SubscriptError, stepping does not. The cursor keeps a pointer to the
-/// buffer, which must outlive it and is never changed.
+/// SubscriptError, stepping does not.
+///
+/// The cursor keeps a pointer to the buffer and into its pieces. It stays
+/// valid as long as that buffer object lives and is not assigned to; no
+/// operation on buffers changes one (they return new buffers), so only
+/// destroying or overwriting the buffer object invalidates the cursor.
+/// Binding to a temporary buffer is refused at compile time.
 class TextCursor {
  public:
   /// A cursor at `position`. Costs O(pieces between the gap and position),
   /// so it is cheap right after moveGapToIdx(buffer, position).
   TextCursor(const TextBuffer& buffer, int32_t position);
+  /// A temporary would die before the cursor: refused.
+  TextCursor(TextBuffer&& buffer, int32_t position) = delete;
 
   /// The position in the whole text.
   int32_t position() const noexcept { return position_; }

@@ -45,10 +45,10 @@ int32_t step(MotionKind kind, TextCursor& t) {
   throwSubscript();  // not a MotionKind
 }
 
-// True when the text of `buffer` has a byte at i. t, a cursor on `buffer`,
-// moves to i from where it is: after a long scan it stands near i, where a
-// new cursor would walk every piece from the gap again.
-bool hasByteAt(TextCursor& t, const TextBuffer& buffer, int32_t i) {
+// Moves t, a cursor on `buffer`, to i from where it is (after a long scan it
+// stands near i, where a new cursor would walk every piece from the gap
+// again); true when the text has a byte at i.
+bool advanceTo(TextCursor& t, const TextBuffer& buffer, int32_t i) {
   const int64_t d = static_cast<int64_t>(i) - t.position();
   if (d > std::numeric_limits<int32_t>::max() || -d > std::numeric_limits<int32_t>::max()) {
     t = TextCursor(buffer, i);
@@ -64,11 +64,11 @@ bool hasByteAt(TextCursor& t, const TextBuffer& buffer, int32_t i) {
 // m < n - 1 exactly when there is a byte at m + 1, and a step never gives
 // more than n, so n is m + 1 or m otherwise.
 int32_t clampNear(TextCursor& t, const TextBuffer& buffer, int32_t m) {
-  if (m >= 0 && m < std::numeric_limits<int32_t>::max() && hasByteAt(t, buffer, m + 1)) return m;
+  if (m >= 0 && m < std::numeric_limits<int32_t>::max() && advanceTo(t, buffer, m + 1)) return m;
   int32_t n;
-  if (m >= 0 && hasByteAt(t, buffer, m)) {
+  if (m >= 0 && advanceTo(t, buffer, m)) {
     n = addChecked(m, 1);
-  } else if (m > 0 && hasByteAt(t, buffer, subChecked(m, 1))) {
+  } else if (m > 0 && advanceTo(t, buffer, subChecked(m, 1))) {
     n = m;
   } else {
     n = textLength(buffer);

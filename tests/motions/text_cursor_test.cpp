@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "modal/base/errors.hpp"
@@ -23,6 +24,12 @@ TextBuffer cutInto(const std::string& text, const std::vector<int>& lengths) {
   pieces.push_back(text.substr(at));
   return fromPieces(pieces, std::vector<LineBreaks>(pieces.size()));
 }
+
+// A cursor points into its buffer, so making one from a temporary must not
+// compile: `TextCursor t(moveGapToIdx(b, 0), 0);` would dangle.
+static_assert(std::is_constructible_v<TextCursor, const TextBuffer&, int32_t>);
+static_assert(!std::is_constructible_v<TextCursor, TextBuffer&&, int32_t>);
+static_assert(!std::is_constructible_v<TextCursor, TextBuffer, int32_t>);
 
 TEST(TextCursor, ReadsAcrossPiecesAndEmptyPiecesInBothDirections) {
   const std::string text = "hello world";
