@@ -1,5 +1,6 @@
 #include "modal/buffer/text_buffer.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -74,12 +75,10 @@ struct Walk {
 // Calls f(piece, start) for every piece in text order.
 template <class F>
 void forEachPiece(const TextBuffer& buffer, F f) {
-  std::vector<const Piece*> left;
-  for (const Piece& p : buffer.leftPieces) left.push_back(&p);
   int32_t start = 0;
-  for (auto it = left.rbegin(); it != left.rend(); ++it) {
-    f(**it, start);
-    start = addChecked(start, (*it)->text.length());
+  for (const Piece* p : detail::leftInTextOrder(buffer)) {
+    f(*p, start);
+    start = addChecked(start, p->text.length());
   }
   for (const Piece& p : buffer.rightPieces) {
     f(p, start);
@@ -88,6 +87,43 @@ void forEachPiece(const TextBuffer& buffer, F f) {
 }
 
 }  // namespace
+
+std::vector<const Piece*> detail::leftInTextOrder(const TextBuffer& buffer) {
+  std::vector<const Piece*> left;
+  for (const Piece& p : buffer.leftPieces) left.push_back(&p);
+  std::reverse(left.begin(), left.end());
+  return left;
+}
+
+const Piece* pieceBeforeGap(const TextBuffer& buffer) noexcept {
+  return buffer.leftPieces.empty() ? nullptr : &*buffer.leftPieces.begin();
+}
+
+const Piece* pieceAfterGap(const TextBuffer& buffer) noexcept {
+  return buffer.rightPieces.empty() ? nullptr : &*buffer.rightPieces.begin();
+}
+
+TextBuffer pushBeforeGap(const TextBuffer& buffer, Piece piece) {
+  const int32_t line = addChecked(buffer.gapLine, piece.breaks.count());
+  const int32_t idx = addChecked(buffer.gapIdx, piece.text.length());
+  return TextBuffer{line, idx, buffer.rightPieces, cons(std::move(piece), buffer.leftPieces)};
+}
+
+TextBuffer pushAfterGap(const TextBuffer& buffer, Piece piece) {
+  return TextBuffer{buffer.gapLine, buffer.gapIdx, cons(std::move(piece), buffer.rightPieces),
+                    buffer.leftPieces};
+}
+
+TextBuffer dropBeforeGap(const TextBuffer& buffer) {
+  const Piece& p = buffer.leftPieces.head();
+  return TextBuffer{subChecked(buffer.gapLine, p.breaks.count()),
+                    subChecked(buffer.gapIdx, p.text.length()), buffer.rightPieces,
+                    buffer.leftPieces.tail()};
+}
+
+TextBuffer dropAfterGap(const TextBuffer& buffer) {
+  return TextBuffer{buffer.gapLine, buffer.gapIdx, buffer.rightPieces.tail(), buffer.leftPieces};
+}
 
 List<Piece> pushJoinedLeft(List<Piece> left, const Piece& piece) {
   if (!left.empty() && canJoinPieces(left.head(), piece)) {
@@ -153,7 +189,7 @@ int32_t textLength(const TextBuffer& buffer) {
 std::string textOf(const TextBuffer& buffer) {
   std::string out;
   out.reserve(static_cast<std::size_t>(textLength(buffer)));
-  forEachPiece(buffer, [&out](const Piece& p, int32_t) { out.append(p.text.view()); });
+  forEachChunk(buffer, [&out](std::string_view chunk) { out.append(chunk); });
   return out;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modal/base/list.hpp"
@@ -71,6 +72,35 @@ List<Piece> pushJoinedLeft(List<Piece> left, const Piece& piece);
 /// order, joined where the rule allows: the gap ends at the end of the text.
 TextBuffer moveGapToEnd(const TextBuffer& buffer);
 
+// The edges of the gap. These are the only operations, beside the gap moves
+// and deleteRange, that make a buffer with other pieces: editing is built on
+// them. None of them joins pieces or moves the gap over text; each costs at
+// most O(log pieces) and shares everything else.
+
+/// The piece that ends at the gap, or null when the left side is empty. The
+/// pointer lives as long as `buffer`.
+const Piece* pieceBeforeGap(const TextBuffer& buffer) noexcept;
+/// The piece that starts at the gap, or null when the right side is empty.
+const Piece* pieceAfterGap(const TextBuffer& buffer) noexcept;
+/// The text with `piece` inserted at the gap as a piece of its own, which
+/// ends at the new gap: gapIdx and gapLine grow by its length and break
+/// count. Raises OverflowError when they overflow.
+TextBuffer pushBeforeGap(const TextBuffer& buffer, Piece piece);
+/// The text with `piece` inserted at the gap as a piece of its own, which
+/// starts at the gap; the gap stays.
+TextBuffer pushAfterGap(const TextBuffer& buffer, Piece piece);
+/// The text without the piece that ends at the gap; the gap moves back by
+/// its length. Raises SubscriptError when there is none.
+TextBuffer dropBeforeGap(const TextBuffer& buffer);
+/// The text without the piece that starts at the gap. Raises SubscriptError
+/// when there is none.
+TextBuffer dropAfterGap(const TextBuffer& buffer);
+
+/// Calls f(std::string_view) with the bytes of every non-empty piece, in
+/// text order, without copying. The views live as long as `buffer`.
+template <class F>
+void forEachChunk(const TextBuffer& buffer, F f);
+
 /// The text's length: gapIdx plus the lengths of the right pieces (walks
 /// them); raises OverflowError past int32_t.
 int32_t textLength(const TextBuffer& buffer);
@@ -88,5 +118,20 @@ int32_t pieceCount(const TextBuffer& buffer);
 /// vector is strictly ascending and inside its piece; raises FailError naming
 /// the broken rule. For tests and debug builds; O(pieces + breaks).
 void checkInvariants(const TextBuffer& buffer);
+
+namespace detail {
+// The left pieces in text order (the list holds them nearest first).
+std::vector<const Piece*> leftInTextOrder(const TextBuffer& buffer);
+}  // namespace detail
+
+template <class F>
+void forEachChunk(const TextBuffer& buffer, F f) {
+  for (const Piece* p : detail::leftInTextOrder(buffer)) {
+    if (!p->text.empty()) f(p->text.view());
+  }
+  for (const Piece& p : buffer.rightPieces) {
+    if (!p.text.empty()) f(p.text.view());
+  }
+}
 
 }  // namespace modal

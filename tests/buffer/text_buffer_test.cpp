@@ -20,6 +20,7 @@ using buffertest::plain;
 using buffertest::sameBuffer;
 using buffertest::Shape;
 using buffertest::shapeOf;
+using buffertest::toPiece;
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
@@ -292,6 +293,36 @@ TEST(BufferHelpers, ReadBothSidesInTextOrder) {
   EXPECT_EQ(pieceCount(b), 4);
   EXPECT_EQ(textLength(TextBuffer{}), 0);
   EXPECT_EQ(textOf(TextBuffer{}), "");
+}
+
+TEST(GapEdges, InsertAndDropWholePiecesWithoutJoiningOrMovingOverText) {
+  // Left side in text order {"a\n", "b"}, right side {"c\r", "d"}.
+  const TextBuffer b = bufferOf({lined("a\n"), lined("b")}, {lined("c\r"), lined("d")});
+  EXPECT_EQ(pieceBeforeGap(b)->text, Str("b"));
+  EXPECT_EQ(pieceAfterGap(b)->text, Str("c\r"));
+
+  EXPECT_EQ(
+      shapeOf(pushBeforeGap(b, toPiece(lined("x\ny")))),
+      (Shape{6, 2, {P{"x\ny", {1}}, P{"b", {}}, P{"a\n", {1}}}, {P{"c\r", {1}}, P{"d", {}}}}));
+  EXPECT_EQ(shapeOf(pushAfterGap(b, toPiece(lined("\n")))),
+            (Shape{3, 1, {P{"b", {}}, P{"a\n", {1}}}, {P{"\n", {0}}, P{"c\r", {1}}, P{"d", {}}}}));
+  EXPECT_EQ(shapeOf(dropBeforeGap(dropBeforeGap(b))),
+            (Shape{0, 0, {}, {P{"c\r", {1}}, P{"d", {}}}}));
+  EXPECT_EQ(shapeOf(dropAfterGap(b)), (Shape{3, 1, {P{"b", {}}, P{"a\n", {1}}}, {P{"d", {}}}}));
+
+  const TextBuffer empty;
+  EXPECT_EQ(pieceBeforeGap(empty), nullptr);
+  EXPECT_EQ(pieceAfterGap(empty), nullptr);
+  EXPECT_THROW(dropBeforeGap(empty), SubscriptError);
+  EXPECT_THROW(dropAfterGap(empty), SubscriptError);
+  EXPECT_THROW(pushBeforeGap(TextBuffer{0, kMax, {}, {}}, toPiece(lined("z"))), OverflowError);
+}
+
+TEST(ForEachChunk, GivesTheNonEmptyPiecesInTextOrder) {
+  const TextBuffer b = bufferOf({lined("a\n"), lined(""), lined("b")}, {lined("c"), lined("")});
+  std::vector<std::string> chunks;
+  forEachChunk(b, [&chunks](std::string_view c) { chunks.emplace_back(c); });
+  EXPECT_EQ(chunks, (std::vector<std::string>{"a\n", "b", "c"}));
 }
 
 struct BrokenCase {

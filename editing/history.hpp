@@ -1,0 +1,54 @@
+// History: a linear undo history of editor states, itself an immutable value.
+#pragma once
+
+#include "modal/base/list.hpp"
+#include "modal/normal/editor_state.hpp"
+
+namespace modal {
+
+/// The states an editing session went through: the current one, the steps
+/// that undo can go back over, and those that redo can take again. Entries
+/// are whole states that share their pieces, so an entry costs what its edit
+/// made. Every operation is O(1) and returns a new history.
+class History {
+ public:
+  /// A history whose only state is `initial`.
+  explicit History(EditorState initial);
+
+  /// The state now.
+  const EditorState& current() const noexcept;
+  /// True when undo() would go back a step.
+  bool canUndo() const noexcept;
+  /// True when redo() would take a step again.
+  bool canRedo() const noexcept;
+
+  /// `next` becomes the current state, one step after the old one, and the
+  /// redo steps are dropped. Inside a group, the group's step is extended
+  /// instead: undo then goes back to the state before the group.
+  History record(EditorState next) const;
+  /// The current state replaced by `state` without a new step (a cursor
+  /// move, say); the redo steps stay.
+  History replaceCurrent(EditorState state) const;
+  /// The state one step back, the current one kept for redo; the history as
+  /// it is when there is none.
+  History undo() const;
+  /// The step that undo went back over taken again; the history as it is
+  /// when there is none.
+  History redo() const;
+  /// Opens a group: every record until endGroup() makes one step together
+  /// (an insert session). A group already open stays open.
+  History beginGroup() const;
+  /// Closes the group; a group in which nothing was recorded makes no step.
+  History endGroup() const;
+  /// True while a group is open.
+  bool inGroup() const noexcept;
+
+ private:
+  EditorState current_;
+  List<EditorState> past_;    // nearest first
+  List<EditorState> future_;  // nearest first
+  bool inGroup_ = false;
+  bool groupRecorded_ = false;
+};
+
+}  // namespace modal

@@ -1,0 +1,28 @@
+// Reading a text file into a buffer and writing a buffer to a file, with
+// every failure raised as an error of the project's family.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "modal/buffer/text_buffer.hpp"
+
+namespace modal {
+
+/// The file's bytes as one piece of one storage, read once, breaks computed.
+/// Raises IoError `Io: input "<path>" failed with SysErr: ... [name]` when
+/// it cannot be opened or read, SizeError above 2147483647 bytes.
+TextBuffer loadFile(const std::string& path);
+
+/// loadFile, or nothing when no file of that name exists (ENOENT); other
+/// failures raise as loadFile does.
+std::optional<TextBuffer> loadFileIfExists(const std::string& path);
+
+/// Writes the text to a new file in the same folder, flushes it to disk and
+/// renames it over `path`, keeping the old file's permission bits (new
+/// files get 0666 minus the umask). On any failure the temporary file is
+/// removed, the old file stays exactly as it was, and IoError
+/// `Io: output "<path>" failed with SysErr: ... [name]` is raised.
+void saveFile(const TextBuffer& buffer, const std::string& path);
+
+}  // namespace modal
