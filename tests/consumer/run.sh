@@ -32,8 +32,12 @@ for f in ModalEditorConfig.cmake ModalEditorConfigVersion.cmake ModalEditorTarge
   [ -f "$package/$f" ] || fail "missing $package/$f"
 done
 folders=$(cd "$prefix/include/modal" && ls | tr '\n' ' ')
-[ "$folders" = "base buffer framework motions normal runner " ] ||
-  fail "unexpected header folders under include/modal: $folders"
+expected_folders=(base buffer framework motions normal runner)
+# The editor's layers come along when the editor is built.
+if [ -e "$prefix/bin/modal-edit" ]; then expected_folders+=(session terminal); fi
+expected=$(printf '%s\n' "${expected_folders[@]}" | LC_ALL=C sort | tr '\n' ' ')
+[ "$folders" = "$expected" ] ||
+  fail "unexpected header folders under include/modal: $folders (expected $expected)"
 strays=$(find "$prefix/include" -type f ! -name '*.hpp')
 [ -z "$strays" ] || fail "non-header files installed: $strays"
 if grep -n -e '-W[a-z]' "$package"/ModalEditorTargets*.cmake; then
