@@ -18,7 +18,10 @@ cmake --build --preset fuzz -j "$jobs"
 
 mkdir -p "$build/artifacts"
 status=0
-for target in keys framework; do
+targets=(keys framework)
+# The session target exists once the editor is built.
+if [ -x "$build/fuzz/fuzz-session" ]; then targets+=(session); fi
+for target in "${targets[@]}"; do
   work="$build/corpus/$target"
   rm -rf "$work"
   mkdir -p "$work"

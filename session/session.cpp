@@ -104,7 +104,7 @@ Session edited(Session s, EditorState next) {
 // Enters insert mode with the cursor at insertion index `at`; the group
 // opened here makes the whole insert session one undo step.
 Session startInsert(Session s, int32_t at) {
-  const EditorState& now = currentState(s);
+  const EditorState now = currentState(s);  // a copy: s is moved below
   s.history = s.history.replaceCurrent(newEditorState(now.buffer, at)).beginGroup();
   s.mode = Mode::insert;
   return s;
@@ -118,14 +118,30 @@ Session openLine(Session s, int32_t at, int32_t cursor) {
   return edited(std::move(s), newEditorState(opened.buffer, cursor));
 }
 
+// A cursor as normal mode has it: an insertion point at the end of a
+// non-empty line steps back onto the line's last byte, as Esc does.
+int32_t normalCursor(const TextBuffer& buffer, int32_t c) {
+  if (c <= 0 || (hasByteAt(buffer, c) && !byteIs(buffer, c, '\n'))) return c;
+  return byteIs(buffer, c - 1, '\n') ? c : c - 1;
+}
+
+// After undo and redo the cursor is where the step's state had it: for an
+// insert session, where it began.
+Session afterStep(Session s) {
+  const EditorState now = currentState(s);  // a copy: s is moved below
+  s.history =
+      s.history.replaceCurrent(newEditorState(now.buffer, normalCursor(now.buffer, now.cursorIdx)));
+  s.modified = true;
+  return s;
+}
+
 Session undoStep(Session s) {
   if (!s.history.canUndo()) {
     s.message = "Already at the oldest change";
     return s;
   }
   s.history = s.history.undo();
-  s.modified = true;
-  return s;
+  return afterStep(std::move(s));
 }
 
 Session redoStep(Session s) {
@@ -134,8 +150,7 @@ Session redoStep(Session s) {
     return s;
   }
   s.history = s.history.redo();
-  s.modified = true;
-  return s;
+  return afterStep(std::move(s));
 }
 
 // Appends digit d to the pending count; a count too large for int32_t stays
@@ -153,7 +168,7 @@ Session normalKey(Session s, Key key) {
   }
   const int32_t count = countOf(s);
   s.count = 0;
-  const EditorState& now = currentState(s);
+  const EditorState now = currentState(s);  // a copy: s is moved below
   const int32_t c = now.cursorIdx;
   if (const auto kind = motionOf(key)) return moved(std::move(s), repeatMotion(*kind, count, now));
   switch (key) {
@@ -207,7 +222,7 @@ bool insertsItself(Key key) {
 }
 
 Session insertKey(Session s, Key key) {
-  const EditorState& now = currentState(s);
+  const EditorState now = currentState(s);  // a copy: s is moved below
   const int32_t c = now.cursorIdx;
   if (key == kEscape) {
     // Back one byte, as modal editors leave insert mode, but not over the
