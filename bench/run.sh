@@ -39,4 +39,10 @@ else
   gnuplot -e "dir='$out/plot-data'; out='$out/plot.png'; term='$term'" bench/plot.gp
   echo "plot: $out/plot.png"
 fi
+
+# The editor's goals, timed on a pseudo-terminal, once the editor is built.
+if [ -x "$out/bench/editor/pty-drive" ]; then
+  echo
+  bash bench/editor/run.sh || status=1
+fi
 exit "$status"
