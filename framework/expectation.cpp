@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "modal/framework/text.hpp"
+#include "modal/base/strings.hpp"
 
 namespace modal {
 

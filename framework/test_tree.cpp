@@ -5,7 +5,6 @@
 #include "modal/base/shared.hpp"
 #include "modal/base/strings.hpp"
 #include "modal/framework/names.hpp"
-#include "modal/framework/text.hpp"
 
 namespace modal {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "modal/base/errors.hpp"
-#include "modal/framework/text.hpp"
+#include "modal/base/strings.hpp"
 #include "modal/runner/run_tests.hpp"
 #include "modal/runner/standard_output.hpp"
 #include "modal/runner/text_output.hpp"

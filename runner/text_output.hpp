@@ -55,8 +55,6 @@ class FdOutput final : public TextOutput {
   void write(std::string_view text) override;
   void flush() override;
 
-  /// The buffering this stream was made with.
-  BufferMode mode() const noexcept { return mode_; }
   /// The number of bytes waiting in the buffer.
   std::size_t buffered() const noexcept { return used_; }
 
