@@ -221,6 +221,14 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
   return result;
 }
 
+std::string fileContent(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string out = readFile(fd);
+  ::close(fd);
+  return out;
+}
+
 std::string describe(const ProcessResult& r) {
   std::string s =
       r.exited ? "exit " + std::to_string(r.exitCode) : "signal " + std::to_string(r.signal);

@@ -38,6 +38,9 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
                          StdoutKind kind, const std::string& terminalUntil = "",
                          StderrKind errKind = StderrKind::Pipe);
 
+/// The bytes of the file at `path`; empty when it cannot be read.
+std::string fileContent(const std::string& path);
+
 /// A readable account of the result for failure messages.
 std::string describe(const ProcessResult& r);
 

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,13 +184,6 @@ std::string freshFile(const std::string& name) {
   return path;
 }
 
-std::string contentOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A file that a body opens must not become the closed standard output or
 // standard error: the report or the error message would go into it.
 TEST(ClosedStandardStreams, AFileABodyOpensGetsNoneOfTheOutput) {
@@ -201,7 +192,7 @@ TEST(ClosedStandardStreams, AFileABodyOpensGetsNoneOfTheOutput) {
   ASSERT_TRUE(out.exited) << describe(out);
   EXPECT_EQ(out.exitCode, 1);
   EXPECT_EQ(out.err, kBadFd);
-  EXPECT_EQ(contentOf(log), "");
+  EXPECT_EQ(fixtures::fileContent(log), "");
 
   const std::string errLog = freshFile("stderr-log");
   const ProcessResult err = runProcess(kSample, {"opens-file-then-raises", errLog},
@@ -209,7 +200,7 @@ TEST(ClosedStandardStreams, AFileABodyOpensGetsNoneOfTheOutput) {
   ASSERT_TRUE(err.exited) << describe(err);
   EXPECT_EQ(err.exitCode, 1);
   EXPECT_EQ(err.out, "");
-  EXPECT_EQ(contentOf(errLog), "");
+  EXPECT_EQ(fixtures::fileContent(errLog), "");
   ::unlink(log.c_str());
   ::unlink(errLog.c_str());
 }
