@@ -48,39 +48,24 @@ bool hasByteAt(const TextBuffer& buffer, int32_t c) {
   return t.valid();
 }
 
+// The keys that run a motion, with the motion: those of handleKey, and the
+// arrows as h j k l. A count repeats them through repeatMotion.
+constexpr std::pair<Key, MotionKind> kMotionKeys[] = {
+    {'h', MotionKind::moveLeft},      {kKeyLeft, MotionKind::moveLeft},
+    {'l', MotionKind::moveRight},     {kKeyRight, MotionKind::moveRight},
+    {'j', MotionKind::moveDown},      {kKeyDown, MotionKind::moveDown},
+    {'k', MotionKind::moveUp},        {kKeyUp, MotionKind::moveUp},
+    {'0', MotionKind::lineStart},     {'$', MotionKind::lineEnd},
+    {'w', MotionKind::nextWordStart}, {'W', MotionKind::nextBigWordStart},
+    {'b', MotionKind::prevWordStart}, {'B', MotionKind::prevBigWordStart},
+    {'e', MotionKind::wordEnd},       {'E', MotionKind::bigWordEnd},
+};
+
 std::optional<MotionKind> motionOf(Key key) {
-  switch (key) {
-    case 'h':
-    case kKeyLeft:
-      return MotionKind::moveLeft;
-    case 'l':
-    case kKeyRight:
-      return MotionKind::moveRight;
-    case 'j':
-    case kKeyDown:
-      return MotionKind::moveDown;
-    case 'k':
-    case kKeyUp:
-      return MotionKind::moveUp;
-    case '0':
-      return MotionKind::lineStart;
-    case '$':
-      return MotionKind::lineEnd;
-    case 'w':
-      return MotionKind::nextWordStart;
-    case 'W':
-      return MotionKind::nextBigWordStart;
-    case 'b':
-      return MotionKind::prevWordStart;
-    case 'B':
-      return MotionKind::prevBigWordStart;
-    case 'e':
-      return MotionKind::wordEnd;
-    case 'E':
-      return MotionKind::bigWordEnd;
-    default:
-      return std::nullopt;
+  for (const auto& [k, kind] : kMotionKeys) {
+    if (k == key) return kind;
   }
+  return std::nullopt;
 }
 
 // The count a command runs with: the one typed, or 1.
