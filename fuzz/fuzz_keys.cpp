@@ -261,7 +261,7 @@ class Program {
     if (breaks != model_.breaks) fail(what + ": recorded breaks " + listOf(breaks));
     // A join makes at most 1024 bytes and 32 breaks, and cuts only shrink
     // pieces, so no piece outgrows both that bound and the largest given one.
-    for (const List<Piece>* side : {&buffer_.leftPieces, &buffer_.rightPieces}) {
+    for (const PieceSeq* side : {&buffer_.leftPieces, &buffer_.rightPieces}) {
       for (const Piece& p : *side) {
         if (p.text.length() > std::max(1024, maxLength_) ||
             p.breaks.count() > std::max(32, maxBreaks_)) {

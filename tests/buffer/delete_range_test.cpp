@@ -197,7 +197,7 @@ TEST(DeleteRange, ACutInTheMiddleSharesStorageAndTheUntouchedTails) {
   for (std::size_t i = 99; i < big.size(); i += 100) big[i] = '\n';
   const Piece bigPiece = pieceOf(big);
   const TextBuffer start = bufferOf({lined("x\n"), lined("y")}, {});
-  const TextBuffer b{start.gapLine, start.gapIdx, cons(bigPiece, List<Piece>{pieceOf("tail\n")}),
+  const TextBuffer b{start.gapLine, start.gapIdx, cons(bigPiece, PieceSeq{pieceOf("tail\n")}),
                      start.leftPieces};
   const int32_t at = b.gapIdx + 500000;
   const TextBuffer moved = moveGapToIdx(b, at);
