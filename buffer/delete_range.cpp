@@ -57,21 +57,41 @@ TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
   if (start < buffer.gapIdx && !buffer.rightPieces.empty()) throwSubscript();
   if (buffer.rightPieces.empty()) return buffer;
 
-  // The pieces that end before start cross the gap as in a move to start.
-  const TextBuffer moved = moveGapToIdx(buffer, start);
-  detail::Fused f = detail::fused(moved);
+  // The pieces that end before start cross the gap as in a move to start;
+  // after such a move (the usual case) there are none.
+  detail::Fused f = detail::fused(buffer);
+  int32_t idx = buffer.gapIdx;
+  int32_t line = buffer.gapLine;
+  detail::LeafSpot spot;
+  if (f.gap < f.root.pieces()) spot = detail::leafOf(f.root.get(), f.gap);
+  if (spot.leaf == nullptr ||
+      int64_t{start} > int64_t{idx} + spot.leaf->pieceArray()[f.gap - spot.first].text.length()) {
+    const TextBuffer moved = moveGapToIdx(buffer, start);
+    f = detail::fused(moved);
+    idx = moved.gapIdx;
+    line = moved.gapLine;
+    spot = detail::LeafSpot{};
+  }
   detail::TreeRef t = std::move(f.root);
   const int32_t g = f.gap;
-  int32_t idx = moved.gapIdx;
-  const int32_t line = moved.gapLine;
 
   // Empty pieces at the start of the deletion hold nothing to keep: they go.
   int32_t i = g;
-  while (i < t.pieces() && detail::pieceAt(t.get(), i).text.empty()) ++i;
-  if (i > g) t = detail::spliceTree(t, g, i, nullptr, 0);
+  const Piece* at = nullptr;
+  for (; i < t.pieces(); ++i) {
+    if (spot.leaf == nullptr || i >= spot.first + spot.leaf->count) {
+      spot = detail::leafOf(t.get(), i);
+    }
+    at = &spot.leaf->pieceArray()[i - spot.first];
+    if (!at->text.empty()) break;
+  }
+  if (i > g) {
+    t = detail::spliceTree(t, g, i, nullptr, 0);
+    if (g < t.pieces()) at = &detail::pieceAt(t.get(), g);
+  }
   if (g >= t.pieces()) return detail::bufferOf(t, g, idx, line);
 
-  const Piece p = detail::pieceAt(t.get(), g);
+  const Piece p = *at;
   const int32_t pe = addChecked(idx, p.text.length());
   if (start == pe) {
     // start is the end of p: p goes to the left side as it is, and the run

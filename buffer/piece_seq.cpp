@@ -75,7 +75,7 @@ PieceSeq::iterator PieceSeq::begin() const noexcept {
   return it;
 }
 
-PieceSeq cons(Piece piece, PieceSeq seq) {
+PieceSeq cons(const Piece& piece, const PieceSeq& seq) {
   if (seq.empty()) return PieceSeq(detail::buildTree(&piece, 1), 0, 1, false);
   const int32_t n = addChecked(seq.size(), 1);
   if (seq.reversed()) {

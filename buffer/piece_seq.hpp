@@ -94,7 +94,7 @@ class PieceSeq {
   iterator end() const noexcept { return iterator(); }
 
   /// `piece` in front of `seq`; O(log pieces).
-  friend PieceSeq cons(Piece piece, PieceSeq seq);
+  friend PieceSeq cons(const Piece& piece, const PieceSeq& seq);
 
   // The representation, for the buffer's own operations.
   /// The run [from, from + size) of `root`, read backward when `reversed`.

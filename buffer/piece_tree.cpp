@@ -18,9 +18,11 @@ constexpr int32_t kLeafMin = kLeafMax / 2;
 // nodes: two full nodes and a replacement of up to one full leaf.
 constexpr int32_t kGather = 3 * std::max(kLeafMax, kInnerMax);
 
+// The bytes of one child pointer of an inner node.
+constexpr std::size_t kChildBytes = sizeof(TreeNode*);  // NOLINT(bugprone-sizeof-expression)
+
 std::size_t bytesFor(int32_t count, bool leaf) {
-  return sizeof(TreeNode) +
-         static_cast<std::size_t>(count) * (leaf ? sizeof(Piece) : sizeof(TreeNode*));
+  return sizeof(TreeNode) + static_cast<std::size_t>(count) * (leaf ? sizeof(Piece) : kChildBytes);
 }
 
 void freeBlock(TreeNode* node) noexcept {
@@ -244,8 +246,8 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
 int32_t firstPairIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) noexcept {
   const int32_t s = std::max(lo, off);
   const int32_t e = std::min(hi, off + node->pieces);
-  if (e - s < 2) return -1;
-  if (s == off && e == off + node->pieces && !node->joinable) return -1;
+  // No pair inside the node joins, so none inside any part of it does.
+  if (e - s < 2 || !node->joinable) return -1;
   if (node->height == 0) {
     const Piece* p = node->pieceArray();
     for (int32_t j = s; j + 1 < e; ++j) {
@@ -274,8 +276,8 @@ int32_t firstPairIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) n
 int32_t lastPairIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) noexcept {
   const int32_t s = std::max(lo, off);
   const int32_t e = std::min(hi, off + node->pieces);
-  if (e - s < 2) return -1;
-  if (s == off && e == off + node->pieces && !node->joinable) return -1;
+  // No pair inside the node joins, so none inside any part of it does.
+  if (e - s < 2 || !node->joinable) return -1;
   if (node->height == 0) {
     const Piece* p = node->pieceArray();
     for (int32_t j = e - 2; j >= s; --j) {
@@ -369,7 +371,8 @@ TreeRef buildTree(const Piece* pieces, int32_t n) {
     int32_t at = 0;
     for (int32_t i = 0; i < parents; ++i) {
       const int32_t size = count / parents + (i < count % parents ? 1 : 0);
-      for (int32_t k = 0; k < size; ++k) kids[k] = level[static_cast<std::size_t>(at + k)].get();
+      for (int32_t k = 0; k < size; ++k)
+        kids[k] = level[static_cast<std::size_t>(at) + static_cast<std::size_t>(k)].get();
       up.push_back(TreeRef::adopt(makeInner(kids, size)));
       at += size;
     }
@@ -439,7 +442,7 @@ Place firstReaching(const TreeNode* node, int64_t target, bool byBreaks) noexcep
   Place out;
   if (node == nullptr) return out;
   if ((byBreaks ? node->breaks : node->length) < target) {
-    return Place{node->pieces, Sums{node->length, node->breaks}};
+    return Place{node->pieces, Sums{node->length, node->breaks}, LeafSpot{}};
   }
   while (node->height > 0) {
     int32_t k = 0;
@@ -454,10 +457,14 @@ Place firstReaching(const TreeNode* node, int64_t target, bool byBreaks) noexcep
     node = node->children()[k];
   }
   const Piece* p = node->pieceArray();
+  const int32_t first = out.index;
   for (int32_t k = 0; k < node->count; ++k) {
     const int64_t through = out.before.length + p[k].text.length();
     const int64_t throughBreaks = out.before.breaks + p[k].breaks.count();
-    if ((byBreaks ? throughBreaks : through) >= target) return out;
+    if ((byBreaks ? throughBreaks : through) >= target) {
+      out.spot = LeafSpot{node, first};
+      return out;
+    }
     out.before = Sums{through, throughBreaks};
     ++out.index;
   }

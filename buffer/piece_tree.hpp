@@ -35,8 +35,8 @@
 
 namespace modal::detail {
 
-inline constexpr int32_t kLeafMax = 8;
-inline constexpr int32_t kInnerMax = 8;
+inline constexpr int32_t kLeafMax = 6;
+inline constexpr int32_t kInnerMax = 6;
 inline constexpr int32_t kMaxHeight = 32;
 
 /// The size of one piece as the join rule reads it.
@@ -149,11 +149,14 @@ inline const Piece& pieceAt(const TreeNode* t, int32_t i) noexcept {
 Sums sumsBefore(const TreeNode* t, int32_t i) noexcept;
 
 /// The first piece whose end (the sum through it of lengths, or of break
-/// counts when `byBreaks`) is at least `target`, with the sums before it;
-/// index == pieces when there is none.
+/// counts when `byBreaks`) is at least `target`, with the sums before it and
+/// its leaf; index == pieces (and no leaf) when there is none.
 struct Place {
   int32_t index = 0;
   Sums before;
+  LeafSpot spot;
+  /// The piece found; only when spot.leaf is set.
+  const Piece& piece() const noexcept { return spot.leaf->pieceArray()[index - spot.first]; }
 };
 Place firstReaching(const TreeNode* t, int64_t target, bool byBreaks) noexcept;
 

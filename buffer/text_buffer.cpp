@@ -32,8 +32,8 @@ void checkEnd(const detail::TreeNode* root, int32_t stop, const Place& place) {
   int64_t end = 0;
   if (stop >= root->pieces) {
     end = root->length;
-  } else if (stop == place.index) {
-    end = place.before.length + detail::pieceAt(root, stop).text.length();
+  } else if (stop == place.index && place.spot.leaf != nullptr) {
+    end = place.before.length + place.piece().text.length();
   } else {
     end = detail::sumsBefore(root, stop + 1).length;
   }
@@ -44,7 +44,8 @@ void checkEnd(const detail::TreeNode* root, int32_t stop, const Place& place) {
 // head (the piece before it, joined or not) when the rule allows. A run of
 // pieces without a joinable neighbouring pair is passed in one step: only
 // where the tree's summaries show such a pair does the walk stop and join.
-TextBuffer passRight(Fused f, int32_t stop) {
+// `before` holds the sums of the pieces before `stop`, which joins keep.
+TextBuffer passRight(Fused f, int32_t stop, Sums before) {
   TreeRef t = std::move(f.root);
   int32_t hi = stop;
   int32_t from = f.gap > 0 ? f.gap - 1 : 0;
@@ -63,14 +64,14 @@ TextBuffer passRight(Fused f, int32_t stop) {
     }
     from = j + 1;
   }
-  const Sums s = detail::sumsBefore(t.get(), hi);
-  return detail::bufferOf(t, hi, narrow(s.length), narrow(s.breaks));
+  return detail::bufferOf(t, hi, narrow(before.length), narrow(before.breaks));
 }
 
 // The gap moved left to the start of piece `keep` (the start of the text
 // when keep is -1): piece keep crosses as it is, every other crossing piece
 // is joined with the right head when the rule allows.
-TextBuffer passLeft(Fused f, int32_t keep) {
+// `before` holds the sums of the pieces before `keep`, which joins keep.
+TextBuffer passLeft(Fused f, int32_t keep, Sums before) {
   TreeRef t = std::move(f.root);
   const int32_t lo = keep + 1;
   int32_t hi = std::min(f.gap + 1, t.pieces());
@@ -86,9 +87,27 @@ TextBuffer passLeft(Fused f, int32_t keep) {
     if (i < j) t = detail::spliceTree(t, i + 1, j + 2, &joined, 1);
     hi = i + 1;
   }
-  const int32_t gap = std::max(keep, 0);
-  const Sums s = detail::sumsBefore(t.get(), gap);
-  return detail::bufferOf(t, gap, narrow(s.length), narrow(s.breaks));
+  return detail::bufferOf(t, std::max(keep, 0), narrow(before.length), narrow(before.breaks));
+}
+
+// A move left that stops at the piece before `after`, the first piece that
+// ends past the target (or at the left head when that comes first).
+TextBuffer passLeftTo(Fused f, const Place& after) {
+  if (after.index <= f.gap - 1) return passLeft(std::move(f), after.index, after.before);
+  const int32_t keep = f.gap - 1;
+  const Sums before = detail::sumsBefore(f.root.get(), keep);
+  return passLeft(std::move(f), keep, before);
+}
+
+// A move right to `place`, the first piece that reaches the target: the
+// pieces before it cross. `buffer` itself when none does.
+TextBuffer passRightTo(const TextBuffer& buffer, Fused f, const Place& place) {
+  const detail::TreeNode* root = f.root.get();
+  const int32_t stop = std::max(place.index, f.gap);
+  checkEnd(root, stop, place);
+  if (stop == f.gap) return buffer;
+  const Sums before = stop == place.index ? place.before : detail::sumsBefore(root, stop);
+  return passRight(std::move(f), stop, before);
 }
 
 // The right side's bytes, from the tree's sums.
@@ -200,11 +219,11 @@ TextBuffer dropAfterGap(const TextBuffer& buffer) {
                           buffer.gapIdx, buffer.gapLine);
 }
 
-PieceSeq pushJoinedLeft(PieceSeq left, const Piece& piece) {
+PieceSeq pushJoinedLeft(const PieceSeq& left, const Piece& piece) {
   if (!left.empty() && canJoinPieces(left.head(), piece)) {
     return cons(joinPieces(left.head(), piece), left.tail());
   }
-  return cons(piece, std::move(left));
+  return cons(piece, left);
 }
 
 TextBuffer fromString(std::string text) {
@@ -241,18 +260,11 @@ TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target) {
   if (target < buffer.gapIdx) {
     if (f.gap == 0) return buffer;
     // The piece that holds target is the last one starting at or before it.
-    const int32_t keep =
-        target < 0
-            ? -1
-            : std::min(detail::firstReaching(root, static_cast<int64_t>(target) + 1, false).index,
-                       f.gap - 1);
-    return passLeft(std::move(f), keep);
+    if (target < 0) return passLeft(std::move(f), -1, Sums{});
+    return passLeftTo(std::move(f), detail::firstReaching(root, int64_t{target} + 1, false));
   }
   const Place place = detail::firstReaching(root, target, false);
-  const int32_t stop = std::max(place.index, f.gap);
-  checkEnd(root, stop, place);
-  if (stop == f.gap) return buffer;
-  return passRight(std::move(f), stop);
+  return passRightTo(buffer, std::move(f), place);
 }
 
 TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line) {
@@ -261,25 +273,21 @@ TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line) {
   const detail::TreeNode* root = f.root.get();
   if (line < buffer.gapLine) {
     if (f.gap == 0) return buffer;
-    const int32_t keep =
-        line < 0 ? -1
-                 : std::min(detail::firstReaching(root, static_cast<int64_t>(line) + 1, true).index,
-                            f.gap - 1);
-    return passLeft(std::move(f), keep);
+    if (line < 0) return passLeft(std::move(f), -1, Sums{});
+    return passLeftTo(std::move(f), detail::firstReaching(root, int64_t{line} + 1, true));
   }
   const Place place = detail::firstReaching(root, line, true);
-  const int32_t stop = std::max(place.index, f.gap);
-  checkEnd(root, stop, place);
-  if (stop == f.gap) return buffer;
-  return passRight(std::move(f), stop);
+  return passRightTo(buffer, std::move(f), place);
 }
 
 TextBuffer moveGapToEnd(const TextBuffer& buffer) {
   Fused f = detail::fused(buffer);
   const int32_t n = f.root.pieces();
-  if (n > 0) narrow(f.root.get()->length);
+  if (n == 0) return buffer;
+  const Sums total{f.root.get()->length, f.root.get()->breaks};
+  narrow(total.length);
   if (f.gap == n) return buffer;
-  return passRight(std::move(f), n);
+  return passRight(std::move(f), n, total);
 }
 
 int32_t textLength(const TextBuffer& buffer) {

@@ -80,7 +80,7 @@ TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line);
 /// The left side `left` (nearest first) with `piece`, which follows its head
 /// in the text, put in front: joined with the head when canJoinPieces allows,
 /// as a new element otherwise.
-PieceSeq pushJoinedLeft(PieceSeq left, const Piece& piece);
+PieceSeq pushJoinedLeft(const PieceSeq& left, const Piece& piece);
 
 /// The same text with every right piece moved to the left side in text
 /// order, joined where the rule allows: the gap ends at the end of the text.

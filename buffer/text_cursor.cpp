@@ -39,8 +39,8 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
   const int64_t total = root_->length;
   const int64_t target = position < 0 ? 0 : std::min<int64_t>(position, total - 1);
   const detail::Place place = detail::firstReaching(root_, target + 1, false);
-  spot_ = detail::leafOf(root_, place.index);
-  piece_ = &spot_.leaf->pieceArray()[place.index - spot_.first];
+  spot_ = place.spot;
+  piece_ = &place.piece();
   // The piece's end is summed on the way to it: it must fit.
   addChecked(static_cast<int32_t>(place.before.length), piece_->text.length());
   index_ = place.index;
