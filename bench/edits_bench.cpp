@@ -3,7 +3,9 @@
 // copies share nodes as ours do) on the same text and the same cursors; the
 // keys "$", "w" and "j" on the edited text against the same scans through
 // the rope's chunks; how the cost of a key grows with the number of edits;
-// and moveGapToIdx over many pieces that cannot join.
+// moveGapToIdx over many pieces that cannot join; and, on the fresh text,
+// keys that move over a few bytes against the same motions on the rope and
+// on a std::string, and the heap allocations of motion keys.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -342,6 +344,62 @@ TextBuffer unjoinablePieces(int32_t n) {
   return fromPieces(PieceSeq(pieces));
 }
 
+// The motion of `key` on a plain sequence of bytes: "h" and "l" within the
+// line, "w" to the next word start.
+template <class At>
+std::size_t plainMotion(unsigned char key, std::size_t c, std::size_t n, At at) {
+  if (key == 'h') return c > 0 && at(c - 1) != '\n' ? c - 1 : c;
+  if (key == 'l') return c + 2 < n && at(c + 1) != '\n' ? c + 1 : c;
+  const int first = classOf(static_cast<unsigned char>(at(c)));
+  std::size_t i = c;
+  while (i < n && classOf(static_cast<unsigned char>(at(i))) == first) ++i;
+  while (i < n && classOf(static_cast<unsigned char>(at(i))) == 0) ++i;
+  return i;
+}
+
+struct Fresh {
+  EditorState state;
+  Rope rope;
+  std::vector<int32_t> cursors;
+};
+
+const Fresh& freshText() {
+  static const Fresh fresh{newEditorState(fromString(text64()), 0),
+                           Rope(text64().data(), text64().size()),
+                           randomCursors(4096, kTextSize, 19)};
+  return fresh;
+}
+
+void freshKey(benchmark::State& st, unsigned char key, bool againstRope) {
+  const Fresh& f = freshText();
+  const std::string& s = text64();
+  std::size_t next = 0;
+  std::size_t nextOther = 0;
+  auto project = [&] {
+    const int32_t c = f.cursors[next++ % f.cursors.size()];
+    benchmark::DoNotOptimize(handleKey(key, newEditorState(f.state.buffer, c)).cursorIdx);
+  };
+  auto rope = [&] {
+    const auto c = static_cast<std::size_t>(f.cursors[nextOther++ % f.cursors.size()]);
+    const std::size_t got =
+        key == 'w' ? ropeWord(f.rope, c)
+                   : plainMotion(key, c, f.rope.size(), [&](std::size_t i) { return f.rope[i]; });
+    benchmark::DoNotOptimize(got);
+  };
+  auto string = [&] {
+    const auto c = static_cast<std::size_t>(f.cursors[nextOther++ % f.cursors.size()]);
+    benchmark::DoNotOptimize(plainMotion(key, c, s.size(), [&](std::size_t i) { return s[i]; }));
+  };
+  for (auto _ : st) {
+    const Comparison c =
+        againstRope ? compareTimes(project, rope, 7, 0.05) : compareTimes(project, string, 7, 0.05);
+    reportGoal(st,
+               std::string("ns per key: a of ") + static_cast<char>(key) + " / b of the " +
+                   (againstRope ? "rope's" : "string's") + " motion",
+               c.ratio, againstRope ? 1 : 3, Bound::AtMost, c.aNs, c.bNs);
+  }
+}
+
 }  // namespace
 
 void registerEditGoals() {
@@ -351,7 +409,7 @@ void registerEditGoals() {
   once("goal/edits/x-time", [](benchmark::State& st) {
     for (auto _ : st) {
       const EditFigures& f = editFigures();
-      reportGoal(st, "ns per x: a kept states / b rope erase, copied per state",
+      reportGoal(st, "ns per x: a kept states / b rope erase on a copy per state",
                  f.projectNs / f.ropeNs, 0.5, Bound::AtMost, f.projectNs, f.ropeNs);
       if (!f.right) st.SkipWithError("the keys did not delete");
     }
@@ -387,8 +445,8 @@ void registerEditGoals() {
       const Series& s = growthSeries();
       const double at1k = s.projectNs[1];
       const double at100k = s.projectNs.back();
-      reportGoal(st, "ns per x: a after 100,000 edits / b after 1,000", at100k / at1k, 2,
-                 Bound::AtMost, at100k, at1k);
+      reportGoal(st, "ns per x: a after 100k edits / b after 1k", at100k / at1k, 2, Bound::AtMost,
+                 at100k, at1k);
     }
   });
   once("goal/growth/gap-10^6-vs-10^3", [](benchmark::State& st) {
@@ -406,6 +464,37 @@ void registerEditGoals() {
     }
     if (!right) st.SkipWithError("the gap did not stop in front of the last piece");
   });
+  for (const char key : {'h', 'l', 'w'}) {
+    for (const bool rope : {true, false}) {
+      const std::string name =
+          std::string("goal/fresh/") + static_cast<char>(key) + "-vs-" + (rope ? "rope" : "string");
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [key, rope](benchmark::State& st) {
+                                     freshKey(st, static_cast<unsigned char>(key), rope);
+                                   })
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  once("goal/fresh/motion-allocations", [](benchmark::State& st) {
+    const Fresh& f = freshText();
+    int64_t keys = 0;
+    int64_t allocations = 0;
+    for (auto _ : st) {
+      // Motions on one piece need no gap move: the buffer is shared as it is.
+      const CountingWindow window;
+      for (const char key : {'h', 'l', 'w', 'b', 'e', '$', '0', 'j', 'k'}) {
+        for (const int32_t c : f.cursors) {
+          const auto k = static_cast<unsigned char>(key);
+          benchmark::DoNotOptimize(handleKey(k, newEditorState(f.state.buffer, c)).cursorIdx);
+          ++keys;
+        }
+      }
+      allocations = window.allocations();
+      reportGoal(st, "heap blocks: a allocated by b motion keys", static_cast<double>(allocations),
+                 0, Bound::AtMost, static_cast<double>(allocations), static_cast<double>(keys));
+    }
+  });
   // The plot: the cost of an "x" against the number of edits made before.
   for (const char* impl : {"project", "rope"}) {
     for (int32_t i = 0; i < 6; ++i) {
@@ -416,7 +505,8 @@ void registerEditGoals() {
                                        const Series& s = growthSeries();
                                        const auto k = static_cast<std::size_t>(i);
                                        const bool project = impl[0] == 'p';
-                                       reportFigures(st, "edits made before, ns per x", s.counts[k],
+                                       reportFigures(st, "a: edits made before; b: ns per x",
+                                                     s.counts[k],
                                                      project ? s.projectNs[k] : s.ropeNs[k]);
                                      }
                                    })

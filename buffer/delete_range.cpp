@@ -79,10 +79,7 @@ TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
   int32_t i = g;
   const Piece* at = nullptr;
   for (; i < t.pieces(); ++i) {
-    if (spot.leaf == nullptr || i >= spot.first + spot.leaf->count) {
-      spot = detail::leafOf(t.get(), i);
-    }
-    at = &spot.leaf->pieceArray()[i - spot.first];
+    at = &detail::pieceIn(t.get(), spot, i);
     if (!at->text.empty()) break;
   }
   if (i > g) {

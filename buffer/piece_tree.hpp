@@ -144,6 +144,14 @@ inline const Piece& pieceAt(const TreeNode* t, int32_t i) noexcept {
   const LeafSpot s = leafOf(t, i);
   return s.leaf->pieceArray()[i - s.first];
 }
+/// Piece i of `t`, moving `spot` to its leaf when it lies elsewhere (or is
+/// not set), so that a walk over neighbours reads each leaf's array in place.
+inline const Piece& pieceIn(const TreeNode* t, LeafSpot& spot, int32_t i) noexcept {
+  if (spot.leaf == nullptr || i < spot.first || i >= spot.first + spot.leaf->count) {
+    spot = leafOf(t, i);
+  }
+  return spot.leaf->pieceArray()[i - spot.first];
+}
 
 /// The sums of the pieces [0, i).
 Sums sumsBefore(const TreeNode* t, int32_t i) noexcept;

@@ -52,10 +52,11 @@ TextBuffer passRight(Fused f, int32_t stop, Sums before) {
   for (;;) {
     const int32_t j = detail::firstJoinablePair(t.get(), from, hi);
     if (j < 0) break;
-    Piece joined = detail::pieceAt(t.get(), j);
+    detail::LeafSpot spot;
+    Piece joined = detail::pieceIn(t.get(), spot, j);
     int32_t k = j + 1;
-    while (k < hi && canJoinPieces(joined, detail::pieceAt(t.get(), k))) {
-      joined = joinPieces(joined, detail::pieceAt(t.get(), k));
+    while (k < hi && canJoinPieces(joined, detail::pieceIn(t.get(), spot, k))) {
+      joined = joinPieces(joined, detail::pieceIn(t.get(), spot, k));
       ++k;
     }
     if (k > j + 1) {
@@ -78,10 +79,11 @@ TextBuffer passLeft(Fused f, int32_t keep, Sums before) {
   for (;;) {
     const int32_t j = detail::lastJoinablePair(t.get(), lo, hi);
     if (j < 0) break;
-    Piece joined = detail::pieceAt(t.get(), j + 1);
+    detail::LeafSpot spot;
+    Piece joined = detail::pieceIn(t.get(), spot, j + 1);
     int32_t i = j;
-    while (i >= lo && canJoinPieces(detail::pieceAt(t.get(), i), joined)) {
-      joined = joinPieces(detail::pieceAt(t.get(), i), joined);
+    while (i >= lo && canJoinPieces(detail::pieceIn(t.get(), spot, i), joined)) {
+      joined = joinPieces(detail::pieceIn(t.get(), spot, i), joined);
       --i;
     }
     if (i < j) t = detail::spliceTree(t, i + 1, j + 2, &joined, 1);

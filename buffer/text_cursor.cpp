@@ -14,16 +14,6 @@ namespace modal {
 // Only position_, which callers may move anywhere, goes through the checked
 // operations.
 
-namespace {
-
-// The piece at tree index i, moving `spot` to its leaf when it lies elsewhere.
-const Piece& pieceIn(const detail::TreeNode* root, detail::LeafSpot& spot, int32_t i) noexcept {
-  if (i < spot.first || i >= spot.first + spot.leaf->count) spot = detail::leafOf(root, i);
-  return spot.leaf->pieceArray()[i - spot.first];
-}
-
-}  // namespace
-
 TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(position) {
   if (detail::isOneTree(buffer)) {
     root_ = (buffer.rightPieces.empty() ? buffer.leftPieces : buffer.rightPieces).root().get();
@@ -56,7 +46,7 @@ bool TextCursor::stepForwardPiece() {
   detail::LeafSpot spot = spot_;
   int32_t start = addChecked(start_, piece_->text.length());
   for (int32_t i = index_ + 1; i < root_->pieces; ++i) {
-    const Piece& p = pieceIn(root_, spot, i);
+    const Piece& p = detail::pieceIn(root_, spot, i);
     if (p.text.empty()) continue;
     spot_ = spot;
     piece_ = &p;
@@ -73,7 +63,7 @@ bool TextCursor::stepForwardPiece() {
 bool TextCursor::stepBackwardPiece() {
   detail::LeafSpot spot = spot_;
   for (int32_t i = index_ - 1; i >= 0; --i) {
-    const Piece& p = pieceIn(root_, spot, i);
+    const Piece& p = detail::pieceIn(root_, spot, i);
     if (p.text.empty()) continue;
     spot_ = spot;
     piece_ = &p;
