@@ -40,6 +40,27 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
   hasAnchor_ = true;
 }
 
+namespace {
+
+// Pieces whose storages lie apart cost a scan a cache miss at the start of
+// each: the hardware sees no stream across them. So a step onto piece i asks
+// for the bytes of the piece kAhead further on in the direction of the walk,
+// within the same leaf (its storage handle is read for that; the piece after
+// is usually in cache by then).
+constexpr int32_t kAhead = 2;
+constexpr std::size_t kLine = 64;
+
+void prefetchAhead(const detail::LeafSpot& spot, int32_t i, int32_t direction) noexcept {
+  const int32_t k = i + direction * kAhead - spot.first;
+  if (k < 0 || k >= spot.leaf->count) return;
+  const std::string_view bytes = spot.leaf->pieceArray()[k].text.view();
+  for (std::size_t at = 0; at < bytes.size() && at < 1024; at += kLine) {
+    __builtin_prefetch(bytes.data() + (direction > 0 ? at : bytes.size() - 1 - at));
+  }
+}
+
+}  // namespace
+
 // Moves the anchor to the first byte of the next non-empty piece; false at
 // the end (the anchor then stays).
 bool TextCursor::stepForwardPiece() {
@@ -48,6 +69,7 @@ bool TextCursor::stepForwardPiece() {
   for (int32_t i = index_ + 1; i < root_->pieces; ++i) {
     const Piece& p = detail::pieceIn(root_, spot, i);
     if (p.text.empty()) continue;
+    prefetchAhead(spot, i, 1);
     spot_ = spot;
     piece_ = &p;
     index_ = i;
@@ -65,6 +87,7 @@ bool TextCursor::stepBackwardPiece() {
   for (int32_t i = index_ - 1; i >= 0; --i) {
     const Piece& p = detail::pieceIn(root_, spot, i);
     if (p.text.empty()) continue;
+    prefetchAhead(spot, i, -1);
     spot_ = spot;
     piece_ = &p;
     index_ = i;
