@@ -9,12 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ext/rope>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/benches.hpp"
@@ -161,26 +163,6 @@ const Edited& editedText() {
   return edited;
 }
 
-// Scans of the rope through its own chunks.
-class FindByte : public __gnu_cxx::_Rope_char_consumer<char> {
- public:
-  explicit FindByte(char byte) : byte_(byte) {}
-  bool operator()(const char* buffer, std::size_t len) override {
-    const void* hit = std::memchr(buffer, byte_, len);
-    if (hit != nullptr) {
-      found = seen + static_cast<std::size_t>(static_cast<const char*>(hit) - buffer);
-      return false;
-    }
-    seen += len;
-    return true;
-  }
-  std::size_t seen = 0;
-  std::size_t found = SIZE_MAX;
-
- private:
-  char byte_;
-};
-
 bool isWordByte(unsigned char c) {
   return std::isalnum(c) != 0 || c == '_';
 }
@@ -189,47 +171,35 @@ int classOf(unsigned char c) {
   return isWordByte(c) ? 1 : 2;
 }
 
-// The start of the next word as "w" finds it, without the rules for empty
-// lines: past the bytes of the cursor's class, then past blanks.
-class NextWord : public __gnu_cxx::_Rope_char_consumer<char> {
+// A scan of the rope through its own chunks: `find(chunk, length)` gives the
+// offset of a hit in the chunk or -1. The scan stops at the first hit, or
+// with `last`, goes on and keeps the last one.
+template <class Find>
+class ChunkScan : public __gnu_cxx::_Rope_char_consumer<char> {
  public:
-  explicit NextWord(int first) : cls_(first) {}
+  ChunkScan(Find find, bool last) : find_(std::move(find)), last_(last) {}
   bool operator()(const char* buffer, std::size_t len) override {
-    for (std::size_t i = 0; i < len; ++i) {
-      const int c = classOf(static_cast<unsigned char>(buffer[i]));
-      if (!inBlanks_ && c != cls_) inBlanks_ = true;
-      if (inBlanks_ && c != 0) {
-        found = seen + i;
-        return false;
-      }
-    }
+    const std::ptrdiff_t hit = find_(buffer, len);
+    if (hit >= 0) found = seen + static_cast<std::size_t>(hit);
     seen += len;
-    return true;
+    return last_ || hit < 0;
   }
   std::size_t seen = 0;
   std::size_t found = SIZE_MAX;
 
  private:
-  int cls_;
-  bool inBlanks_ = false;
+  Find find_;
+  bool last_;
 };
 
-// The last "\n" before `end` in [from, end).
-class LastByte : public __gnu_cxx::_Rope_char_consumer<char> {
- public:
-  bool operator()(const char* buffer, std::size_t len) override {
-    const void* hit = memrchr(buffer, '\n', len);
-    if (hit != nullptr)
-      found = seen + static_cast<std::size_t>(static_cast<const char*>(hit) - buffer);
-    seen += len;
-    return true;
-  }
-  std::size_t seen = 0;
-  std::size_t found = SIZE_MAX;
-};
+// The offset of the first (or last) "\n" in a chunk, or -1.
+std::ptrdiff_t lineBreakIn(const char* buffer, std::size_t len, bool last) {
+  const void* hit = last ? memrchr(buffer, '\n', len) : std::memchr(buffer, '\n', len);
+  return hit == nullptr ? -1 : static_cast<const char*>(hit) - buffer;
+}
 
 std::size_t ropeLineEnd(const Rope& r, std::size_t c) {
-  FindByte f('\n');
+  ChunkScan f([](const char* b, std::size_t n) { return lineBreakIn(b, n, false); }, false);
   r.apply_to_pieces(c, r.size(), f);
   return f.found == SIZE_MAX ? r.size() : c + f.found;
 }
@@ -237,15 +207,28 @@ std::size_t ropeLineEnd(const Rope& r, std::size_t c) {
 std::size_t ropeLineStart(const Rope& r, std::size_t c) {
   for (std::size_t window = 256;; window *= 4) {
     const std::size_t from = c > window ? c - window : 0;
-    LastByte f;
+    ChunkScan f([](const char* b, std::size_t n) { return lineBreakIn(b, n, true); }, true);
     r.apply_to_pieces(from, c, f);
     if (f.found != SIZE_MAX) return from + f.found + 1;
     if (from == 0) return 0;
   }
 }
 
+// The start of the next word as "w" finds it, without the rules for empty
+// lines: past the bytes of the cursor's class, then past blanks.
 std::size_t ropeWord(const Rope& r, std::size_t c) {
-  NextWord f(classOf(static_cast<unsigned char>(r[c])));
+  const int first = classOf(static_cast<unsigned char>(r[c]));
+  bool inBlanks = false;
+  ChunkScan f(
+      [first, &inBlanks](const char* b, std::size_t n) -> std::ptrdiff_t {
+        for (std::size_t i = 0; i < n; ++i) {
+          const int k = classOf(static_cast<unsigned char>(b[i]));
+          if (!inBlanks && k != first) inBlanks = true;
+          if (inBlanks && k != 0) return static_cast<std::ptrdiff_t>(i);
+        }
+        return -1;
+      },
+      false);
   r.apply_to_pieces(c, r.size(), f);
   return f.found == SIZE_MAX ? r.size() : c + f.found;
 }
@@ -414,22 +397,18 @@ void registerEditGoals() {
       if (!f.right) st.SkipWithError("the keys did not delete");
     }
   });
-  once("goal/edits/x-memory", [](benchmark::State& st) {
-    for (auto _ : st) {
-      const EditFigures& f = editFigures();
-      reportGoal(st, "bytes per kept x state: a bytes / b states",
-                 static_cast<double>(f.first.projectBytes) / kEdits, 1024, Bound::AtMost,
-                 static_cast<double>(f.first.projectBytes), kEdits);
-    }
-  });
-  once("info/edits/rope-memory", [](benchmark::State& st) {
-    for (auto _ : st) {
-      const EditFigures& f = editFigures();
-      reportGoal(st, "bytes per kept rope state: a bytes / b states",
-                 static_cast<double>(f.first.ropeBytes) / kEdits, 1024, Bound::AtMost,
-                 static_cast<double>(f.first.ropeBytes), kEdits);
-    }
-  });
+  for (const bool rope : {false, true}) {
+    once(rope ? "info/edits/rope-memory" : "goal/edits/x-memory", [rope](benchmark::State& st) {
+      for (auto _ : st) {
+        const EditFigures& f = editFigures();
+        const auto bytes = static_cast<double>(rope ? f.first.ropeBytes : f.first.projectBytes);
+        reportGoal(st,
+                   rope ? "bytes per kept rope state: a bytes / b states"
+                        : "bytes per kept x state: a bytes / b states",
+                   bytes / kEdits, 1024, Bound::AtMost, bytes, kEdits);
+      }
+    });
+  }
   once("goal/edits/drop", [](benchmark::State& st) {
     for (auto _ : st) {
       const EditFigures& f = editFigures();

@@ -5,6 +5,7 @@
 # bench/report.awk writes.
 set terminal @term size 800,520 font ",10"
 set output out
+set termoption noenhanced
 set title "Cost of one x at a random cursor of a 64 MiB text, against the edits made before"
 set logscale y 10
 set xrange [-5000:105000]

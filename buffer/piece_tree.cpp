@@ -243,64 +243,34 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
   return true;
 }
 
-int32_t firstPairIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) noexcept {
+// The first (or, `fromEnd`, the last) j with lo <= j, j + 1 < hi whose
+// pieces j and j + 1 have joinable sizes, among the pieces of `node`, which
+// start at index off; -1 when there is none.
+int32_t pairIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi, bool fromEnd) noexcept {
   const int32_t s = std::max(lo, off);
   const int32_t e = std::min(hi, off + node->pieces);
   // No pair inside the node joins, so none inside any part of it does.
   if (e - s < 2 || !node->joinable) return -1;
-  if (node->height == 0) {
-    const Piece* p = node->pieceArray();
-    for (int32_t j = s; j + 1 < e; ++j) {
+  const int32_t count = node->height == 0 ? e - s - 1 : node->count;
+  for (int32_t step = 0; step < count; ++step) {
+    if (node->height == 0) {
+      const int32_t j = fromEnd ? e - 2 - step : s + step;
+      const Piece* p = node->pieceArray();
       if (joinableSizes(sizeOf(p[j - off]), sizeOf(p[j + 1 - off]))) return j;
+      continue;
     }
-    return -1;
-  }
-  int32_t koff = off;
-  for (int32_t k = 0; k < node->count; ++k) {
+    const int32_t k = fromEnd ? count - 1 - step : step;
+    int32_t koff = off;
+    for (int32_t i = 0; i < k; ++i) koff += node->children()[i]->pieces;
     const TreeNode* kid = node->children()[k];
-    if (koff + kid->pieces > lo) {
-      if (koff >= hi) return -1;
-      const int32_t r = firstPairIn(kid, koff, lo, hi);
-      if (r >= 0) return r;
-      const int32_t j = koff + kid->pieces - 1;
-      if (k + 1 < node->count && j >= lo && j + 1 < hi &&
-          joinableSizes(kid->last, node->children()[k + 1]->first)) {
-        return j;
-      }
-    }
-    koff += kid->pieces;
-  }
-  return -1;
-}
-
-int32_t lastPairIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) noexcept {
-  const int32_t s = std::max(lo, off);
-  const int32_t e = std::min(hi, off + node->pieces);
-  // No pair inside the node joins, so none inside any part of it does.
-  if (e - s < 2 || !node->joinable) return -1;
-  if (node->height == 0) {
-    const Piece* p = node->pieceArray();
-    for (int32_t j = e - 2; j >= s; --j) {
-      if (joinableSizes(sizeOf(p[j - off]), sizeOf(p[j + 1 - off]))) return j;
-    }
-    return -1;
-  }
-  int32_t kend = off + node->pieces;
-  for (int32_t k = node->count - 1; k >= 0; --k) {
-    const TreeNode* kid = node->children()[k];
-    const int32_t koff = kend - kid->pieces;
-    if (koff < hi) {
-      if (kend <= lo) return -1;
-      // The pair across this child's end and the next child's start.
-      const int32_t j = kend - 1;
-      if (k + 1 < node->count && j >= lo && j + 1 < hi &&
-          joinableSizes(kid->last, node->children()[k + 1]->first)) {
-        return j;
-      }
-      const int32_t r = lastPairIn(kid, koff, lo, hi);
-      if (r >= 0) return r;
-    }
-    kend = koff;
+    // The pair across this child's end and the next child's start.
+    const int32_t j = koff + kid->pieces - 1;
+    const bool across = k + 1 < node->count && j >= lo && j + 1 < hi &&
+                        joinableSizes(kid->last, node->children()[k + 1]->first);
+    if (fromEnd && across) return j;
+    const int32_t r = pairIn(kid, koff, lo, hi, fromEnd);
+    if (r >= 0) return r;
+    if (!fromEnd && across) return j;
   }
   return -1;
 }
@@ -472,11 +442,11 @@ Place firstReaching(const TreeNode* node, int64_t target, bool byBreaks) noexcep
 }
 
 int32_t firstJoinablePair(const TreeNode* t, int32_t lo, int32_t hi) noexcept {
-  return t == nullptr ? -1 : firstPairIn(t, 0, lo, hi);
+  return t == nullptr ? -1 : pairIn(t, 0, lo, hi, false);
 }
 
 int32_t lastJoinablePair(const TreeNode* t, int32_t lo, int32_t hi) noexcept {
-  return t == nullptr ? -1 : lastPairIn(t, 0, lo, hi);
+  return t == nullptr ? -1 : pairIn(t, 0, lo, hi, true);
 }
 
 bool anyEmptyPiece(const TreeNode* t, int32_t lo, int32_t hi) noexcept {
