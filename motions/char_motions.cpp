@@ -1,10 +1,10 @@
-#include "modal/motions/char_motions.hpp"
-
 #include <limits>
 
 #include "modal/base/checked.hpp"
 #include "modal/buffer/text_cursor.hpp"
-#include "modal/motions/scan.hpp"
+#include "modal/motions/detail/byte_scan.hpp"
+#include "modal/motions/detail/cursor_lines.hpp"
+#include "modal/motions/motion_steps.hpp"
 
 namespace modal {
 
@@ -12,8 +12,6 @@ namespace {
 constexpr unsigned char kNewline = '\n';
 constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
 }  // namespace
-
-namespace scan {
 
 int32_t moveLeftFrom(TextCursor& t) {
   const int32_t c = t.position();
@@ -41,7 +39,7 @@ int32_t moveRightFrom(TextCursor& t) {
 int32_t lineStartFrom(TextCursor& t) {
   const int32_t c = t.position();
   if (t.get() == kNewline) return c;
-  return scan::lineStartAt(t);
+  return detail::lineStartAt(t);
 }
 
 int32_t lineEndFrom(TextCursor& t) {
@@ -53,19 +51,19 @@ int32_t lineEndFrom(TextCursor& t) {
     t.next();
   }
   t.next();
-  scan::findForward(t, kNewline, kNoLimit);
+  detail::findForward(t, kNewline, kNoLimit);
   // On the "\n" found, or at n when none follows: either way one before.
   return subChecked(t.position(), 1);
 }
 
 int32_t moveDownFrom(TextCursor& t) {
-  const int32_t k = scan::columnAt(t);
-  if (!scan::findForward(t, kNewline, kNoLimit)) return subChecked(t.position(), 1);
+  const int32_t k = detail::columnAt(t);
+  if (!detail::findForward(t, kNewline, kNoLimit)) return subChecked(t.position(), 1);
   t.next();
   const int32_t first = t.position();  // the first byte of the next line
   // Look at columns 0 .. k of the next line for its end.
   const int64_t span = static_cast<int64_t>(k) + 1;
-  if (scan::findForward(t, kNewline, span)) {
+  if (detail::findForward(t, kNewline, span)) {
     return t.position() == first ? first : subChecked(t.position(), 1);
   }
   if (!t.valid() && t.position() - static_cast<int64_t>(first) < span) {
@@ -81,53 +79,27 @@ int32_t moveUpFrom(TextCursor& t) {
     t.prev();
     if (t.get() != kNewline) {
       t.next();
-      return scan::lineStartAt(t);
+      return detail::lineStartAt(t);
     }
     if (c == 1) return 0;
     t.prev();
     if (t.get() == kNewline) return subChecked(c, 1);
     t.next();
-    return scan::lineStartAt(t);
+    return detail::lineStartAt(t);
   }
-  const int32_t k = scan::columnAt(t);
+  const int32_t k = detail::columnAt(t);
   t.prev();
-  if (!scan::findBackward(t, kNewline, kNoLimit)) return 0;
+  if (!detail::findBackward(t, kNewline, kNoLimit)) return 0;
   const int32_t p = t.position();
   if (p == 0) return 0;
   t.prev();
-  const int32_t m = scan::columnAt(t);
+  const int32_t m = detail::columnAt(t);
   // Walk back from p - 1 with a counter m, m - 1, ... until the counter is
   // at most k, stopping early at a "\n" (the line above is shorter).
   const int64_t steps = m > k ? static_cast<int64_t>(m) - k : 0;
-  if (scan::findBackward(t, kNewline, steps + 1)) return addChecked(t.position(), 1);
+  if (detail::findBackward(t, kNewline, steps + 1)) return addChecked(t.position(), 1);
   if (static_cast<int64_t>(p) - 1 - steps < 0) return 0;  // passed the start of the text
   return static_cast<int32_t>(static_cast<int64_t>(p) - 1 - steps);
-}
-
-}  // namespace scan
-
-int32_t moveLeft(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::moveLeftFrom);
-}
-
-int32_t moveRight(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::moveRightFrom);
-}
-
-int32_t lineStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::lineStartFrom);
-}
-
-int32_t lineEnd(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::lineEndFrom);
-}
-
-int32_t moveDown(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::moveDownFrom);
-}
-
-int32_t moveUp(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::moveUpFrom);
 }
 
 }  // namespace modal

@@ -1,9 +1,8 @@
-#include "modal/motions/word_motions.hpp"
-
 #include "modal/base/checked.hpp"
 #include "modal/buffer/text_cursor.hpp"
 #include "modal/motions/char_class.hpp"
-#include "modal/motions/scan.hpp"
+#include "modal/motions/detail/byte_scan.hpp"
+#include "modal/motions/motion_steps.hpp"
 
 namespace modal {
 
@@ -15,10 +14,10 @@ namespace {
 template <class SameRun>
 int32_t startOfNext(TextCursor& t, SameRun same) {
   if (!isSpaceByte(t.get())) {
-    if (!scan::forwardWhile(t, same)) return subChecked(t.position(), 1);
+    if (!detail::forwardWhile(t, same)) return subChecked(t.position(), 1);
     if (!isSpaceByte(t.get())) return t.position();
   }
-  scan::forwardWhile(t, isSpaceByte);
+  detail::forwardWhile(t, isSpaceByte);
   return t.position();
 }
 
@@ -28,8 +27,8 @@ template <class RunOf>
 int32_t endOfNext(TextCursor& t, RunOf runOf) {
   t.next();
   if (t.position() < 0) throwSubscript();  // the first byte read lies before the text
-  if (!scan::forwardWhile(t, isSpaceByte)) return subChecked(t.position(), 1);
-  scan::forwardWhile(t, runOf(t.get()));  // stops after the run, or at n
+  if (!detail::forwardWhile(t, isSpaceByte)) return subChecked(t.position(), 1);
+  detail::forwardWhile(t, runOf(t.get()));  // stops after the run, or at n
   return subChecked(t.position(), 1);
 }
 
@@ -40,8 +39,8 @@ template <class RunOf>
 int32_t startOfPrevious(TextCursor& t, RunOf runOf) {
   if (t.position() <= 0) return 0;
   t.prev();
-  if (!scan::backwardWhile(t, isSpaceByte)) return 0;
-  if (!scan::backwardWhile(t, runOf(t.get()))) return 0;
+  if (!detail::backwardWhile(t, isSpaceByte)) return 0;
+  if (!detail::backwardWhile(t, runOf(t.get()))) return 0;
   return addChecked(t.position(), 1);
 }
 
@@ -57,8 +56,6 @@ auto nonBlankRun(unsigned char) {
 }
 
 }  // namespace
-
-namespace scan {
 
 int32_t nextWordStartFrom(TextCursor& t) {
   return startOfNext(t, classRun(t.get()));
@@ -82,32 +79,6 @@ int32_t prevWordStartFrom(TextCursor& t) {
 
 int32_t prevBigWordStartFrom(TextCursor& t) {
   return startOfPrevious(t, nonBlankRun);
-}
-
-}  // namespace scan
-
-int32_t nextWordStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::nextWordStartFrom);
-}
-
-int32_t nextBigWordStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::nextBigWordStartFrom);
-}
-
-int32_t wordEnd(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::wordEndFrom);
-}
-
-int32_t bigWordEnd(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::bigWordEndFrom);
-}
-
-int32_t prevWordStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::prevWordStartFrom);
-}
-
-int32_t prevBigWordStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::prevBigWordStartFrom);
 }
 
 }  // namespace modal

@@ -4,24 +4,9 @@
 #include <cstdint>
 
 #include "modal/normal/editor_state.hpp"
+#include "modal/normal/motion_table.hpp"
 
 namespace modal {
-
-/// The motions that repeatMotion runs, one per motion key.
-enum class MotionKind {
-  moveLeft,
-  moveRight,
-  moveDown,
-  moveUp,
-  lineStart,
-  lineEnd,
-  nextWordStart,
-  nextBigWordStart,
-  prevWordStart,
-  prevBigWordStart,
-  wordEnd,
-  bigWordEnd,
-};
 
 /// The end-of-text rule: a motion result m >= n - 1 becomes max(n - 2, 0).
 int32_t clampToText(int32_t m, int32_t n);

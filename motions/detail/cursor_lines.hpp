@@ -1,0 +1,24 @@
+// Internal to the motions, not installed: the line queries of
+// modal/buffer/line_queries.hpp asked for the byte under a TextCursor.
+#pragma once
+
+#include <cstdint>
+
+#include "modal/base/checked.hpp"
+#include "modal/buffer/line_queries.hpp"
+#include "modal/buffer/text_cursor.hpp"
+
+namespace modal::detail {
+
+/// The column of the byte under t, from the vectors.
+inline int32_t columnAt(const TextCursor& t) {
+  return columnOf(t.position(), t.piecesBefore(), t.piece().breaks, t.offset());
+}
+
+/// The start of the line that holds the byte under t: one past the nearest
+/// "\n" before it, or 0.
+inline int32_t lineStartAt(const TextCursor& t) {
+  return lineStartBefore(t.piecesBefore(), subChecked(t.position(), 1), t.piece(), t.offset() - 1);
+}
+
+}  // namespace modal::detail
