@@ -57,7 +57,7 @@ int32_t lineEndFrom(TextCursor& t) {
 }
 
 int32_t moveDownFrom(TextCursor& t) {
-  const int32_t k = detail::columnAt(t);
+  const int32_t k = detail::columnAt(t);  // 0 <= k <= c, whatever the vectors say
   if (!detail::findForward(t, kNewline, kNoLimit)) return subChecked(t.position(), 1);
   t.next();
   const int32_t first = t.position();  // the first byte of the next line
@@ -69,7 +69,7 @@ int32_t moveDownFrom(TextCursor& t) {
   if (!t.valid() && t.position() - static_cast<int64_t>(first) < span) {
     return subChecked(t.position(), 1);  // the text ends on that line, before column k
   }
-  return addChecked(first, k);
+  return addChecked(first, k);  // columns 0 .. k were passed, so first + k is in the text
 }
 
 int32_t moveUpFrom(TextCursor& t) {

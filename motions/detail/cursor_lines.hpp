@@ -2,6 +2,7 @@
 // modal/buffer/line_queries.hpp asked for the byte under a TextCursor.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "modal/base/checked.hpp"
@@ -10,9 +11,15 @@
 
 namespace modal::detail {
 
-/// The column of the byte under t, from the vectors.
+/// The column of the byte under t, from the vectors, kept in 0 ..
+/// t.position(). Vectors that describe their pieces (ascending, inside the
+/// piece) always give a column in that range, so the bound changes nothing
+/// for them; a vector that does not (unsorted, negative, repeated or past its
+/// piece) gives any number, and the bound keeps the steps that count columns
+/// inside the text.
 inline int32_t columnAt(const TextCursor& t) {
-  return columnOf(t.position(), t.piecesBefore(), t.piece().breaks, t.offset());
+  const int32_t column = columnOf(t.position(), t.piecesBefore(), t.piece().breaks, t.offset());
+  return std::clamp(column, 0, t.position());
 }
 
 /// The start of the line that holds the byte under t: one past the nearest

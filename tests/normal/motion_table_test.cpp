@@ -1,10 +1,11 @@
 // The motion table against the model's own list of motion keys: every byte
 // runs the row of the kind the model names for it, or no row at all.
+#include "modal/normal/motion_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "modal/normal/motion_table.hpp"
 #include "model.hpp"
 #include "support.hpp"
 
