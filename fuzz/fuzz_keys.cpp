@@ -61,9 +61,9 @@
 #include "modal/buffer/piece.hpp"
 #include "modal/buffer/text_buffer.hpp"
 #include "modal/buffer/text_cursor.hpp"
+#include "modal/motions/motion_table.hpp"
 #include "modal/normal/editor_state.hpp"
 #include "modal/normal/handle_key.hpp"
-#include "modal/normal/motion_table.hpp"
 
 namespace modal::fuzz {
 namespace {

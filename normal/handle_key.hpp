@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "modal/motions/motion_table.hpp"
 #include "modal/normal/editor_state.hpp"
-#include "modal/normal/motion_table.hpp"
 
 namespace modal {
 

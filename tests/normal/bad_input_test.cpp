@@ -157,7 +157,7 @@ TEST(BadVectors, EveryMotionLandsInsideTheText) {
       layout.gap = gap;
       const TextBuffer buffer = test::build(layout);
       for (int32_t cursor = 0; cursor <= n; ++cursor) {
-        for (const Motion& motion : kMotions) {
+        for (const Motion& motion : motionTable()) {
           for (int32_t count : {1, 2, kMax}) {
             SCOPED_TRACE(std::string(c.label) + ": " + test::describe(layout) + " cursor " +
                          std::to_string(cursor) + " key " + test::describeKey(motion.key) +

@@ -1,6 +1,6 @@
 // The motion table against the model's own list of motion keys: every byte
 // runs the row of the kind the model names for it, or no row at all.
-#include "modal/normal/motion_table.hpp"
+#include "modal/motions/motion_table.hpp"
 
 #include <gtest/gtest.h>
 
