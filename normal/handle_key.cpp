@@ -52,15 +52,8 @@ bool deletableAt(const TextBuffer& buffer, int32_t c) {
   return t.get() != '\n';
 }
 
-}  // namespace
-
-int32_t clampToText(int32_t m, int32_t n) {
-  return m >= subChecked(n, 1) ? std::max(subChecked(n, 2), 0) : m;
-}
-
-EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& state) {
-  if (count <= 0) return state;
-  const Motion& motion = motionOf(kind);
+// repeatMotion with the step of its row, found once by the caller; count >= 1.
+EditorState repeatStep(int32_t (*step)(TextCursor&), int32_t count, const EditorState& state) {
   int32_t c = state.cursorIdx;
   TextBuffer b = state.buffer;
   while (true) {
@@ -73,7 +66,7 @@ EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& stat
       // textLength is cheap here.
       m = std::max(subChecked(textLength(b), 2), 0);
     } else {
-      m = clampNear(t, b, motion.step(t));
+      m = clampNear(t, b, step(t));
     }
     if (m == c) break;
     count = subChecked(count, 1);
@@ -81,6 +74,17 @@ EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& stat
     if (count == 0) break;
   }
   return newEditorState(std::move(b), c);
+}
+
+}  // namespace
+
+int32_t clampToText(int32_t m, int32_t n) {
+  return m >= subChecked(n, 1) ? std::max(subChecked(n, 2), 0) : m;
+}
+
+EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& state) {
+  if (count <= 0) return state;
+  return repeatStep(motionOf(kind).step, count, state);
 }
 
 EditorState deleteChars(int32_t count, const EditorState& state) {
@@ -108,7 +112,7 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
 }
 
 EditorState handleKey(unsigned char key, const EditorState& state) {
-  if (const Motion* motion = motionOfKey(key)) return repeatMotion(motion->kind, 1, state);
+  if (const Motion* motion = motionOfKey(key)) return repeatStep(motion->step, 1, state);
   const auto command = [](CommandResult r) {
     return newEditorState(std::move(r.buffer), r.cursorIdx);
   };
