@@ -1,4 +1,5 @@
-// The normal-mode key interpreter.
+// The normal-mode key interpreter. The motion keys, with their MotionKind and
+// step, are the rows of modal/motions/motion_table.hpp.
 #pragma once
 
 #include <cstdint>
