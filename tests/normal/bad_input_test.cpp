@@ -129,7 +129,9 @@ TEST(CursorOutsideTheText, NegativeCursorsAreRefusedOrLandInsideTheText) {
 
 // Pieces whose vectors do not describe them. Nothing checks a vector, so any
 // cursor inside the text is a fine answer of "j" or "k" here; one outside it,
-// or an error, is not.
+// or an error, is not, and a count of INT32_MAX must still end. (Positions
+// near the int32 limits are left out: the buffer's checked shifts and column
+// sums raise OverflowError for them.)
 struct BadVectors {
   const char* label;
   std::vector<std::string> pieces;
