@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: run test asan lint bench fuzz clean
+.PHONY: run test asan tsan lint bench fuzz clean
 
 run:
 	cmake --preset release >/dev/null
@@ -15,6 +15,11 @@ asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
+
+tsan:
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 lint:
 	bash .ci/lint build/release
