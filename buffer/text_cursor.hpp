@@ -18,7 +18,9 @@ namespace modal {
 /// valid as long as that buffer object lives and is not assigned to; no
 /// operation on buffers changes one (they return new buffers), so only
 /// destroying or overwriting the buffer object invalidates the cursor.
-/// Binding to a temporary buffer is refused at compile time.
+/// Binding to a temporary buffer is refused at compile time. (For a buffer
+/// whose sides are not two runs of one tree, the cursor reads a tree of its
+/// own: piece() then lives as long as the cursor.)
 class TextCursor {
  public:
   /// A cursor at `position`. Costs one descent of the buffer's tree, and no
