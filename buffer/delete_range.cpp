@@ -106,7 +106,9 @@ TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
   int32_t from = g;
   int32_t to = g + 1;
   Piece before = prefixOf(p, o);
-  const int32_t gapLine = addChecked(line, before.breaks.count());
+  // An empty prefix is not kept, so neither are the breaks that a vector
+  // with negative positions gives it: gapLine stays the sum of the left side.
+  const int32_t gapLine = before.text.empty() ? line : addChecked(line, before.breaks.count());
   int32_t gap = g;
   if (!before.text.empty()) {
     // The prefix joins the left head only when the run goes on past p.
