@@ -27,8 +27,11 @@ lint:
 bench:
 	bash bench/run.sh
 
+# Seconds per fuzz target (two targets): make fuzz FUZZ_SECONDS=60
+FUZZ_SECONDS ?= 600
+
 fuzz:
-	bash fuzz/run.sh 600
+	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

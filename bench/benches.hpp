@@ -14,6 +14,8 @@ void registerScanGoals();
 void registerGapGoals();
 /// Bytes kept per state when every state of a run of keys is kept.
 void registerMemoryGoals();
+/// Scattered edits against a rope, keys after them, growth with edits.
+void registerEditGoals();
 /// Cost of each key for every text size and layout (the plot).
 void registerKeySeries();
 

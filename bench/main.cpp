@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   modal::bench::registerScanGoals();
   modal::bench::registerGapGoals();
   modal::bench::registerMemoryGoals();
+  modal::bench::registerEditGoals();
   modal::bench::registerKeySeries();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

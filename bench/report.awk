@@ -1,6 +1,8 @@
 # Reads the CSV of modal-bench and prints the table of goals; writes the
 # cost of each key per layout into dir/<layout>-<key>.dat ("bytes ns" lines)
-# for the plot. Set dir with -v dir=... . Plain POSIX awk: no gawk features.
+# for the plot, and the cost of an "x" against the number of edits into
+# dir/edits-<impl>.dat ("edits ns" lines). Set dir with -v dir=... . Plain
+# POSIX awk: no gawk features.
 
 function unquote(s) {
   gsub(/^"|"$/, "", s)
@@ -58,6 +60,15 @@ BEGIN {
       file = dir "/" part[2] "-" part[3] ".dat"
       printf "%s %.3f\n", part[4], nanos($col["real_time"], $col["time_unit"]) > file
     }
+    next
+  }
+
+  # The edit series: edits/<impl>/<i>, with "a" the edits made before and
+  # "b" the ns per key; one file per impl for the plot of the edits.
+  if (name ~ /^edits\//) {
+    if (failed) next
+    n = split(name, part, "/")
+    if (n == 3) printf "%s %.3f\n", $col["a"], $col["b"] > (dir "/edits-" part[2] ".dat")
     next
   }
 

@@ -3,6 +3,7 @@
 # modal-bench and reports:
 #   build/bench/results.csv  everything modal-bench measured (CSV)
 #   build/bench/plot.png     cost per key against text size (log-log)
+#   build/bench/edits.png    cost of an "x" against the number of edits made
 # and prints the table of goals. Arguments go to modal-bench, for example
 # --benchmark_filter=goal/ to run only the goals (the plot then has no data).
 set -euo pipefail
@@ -38,6 +39,12 @@ else
   if gnuplot -e "set terminal" 2>&1 | grep -q pngcairo; then term=pngcairo; fi
   gnuplot -e "dir='$out/plot-data'; out='$out/plot.png'; term='$term'" bench/plot.gp
   echo "plot: $out/plot.png"
+fi
+if command -v gnuplot >/dev/null 2>&1 && ls "$out"/plot-data/edits-*.dat >/dev/null 2>&1; then
+  term=png
+  if gnuplot -e "set terminal" 2>&1 | grep -q pngcairo; then term=pngcairo; fi
+  gnuplot -e "dir='$out/plot-data'; out='$out/edits.png'; term='$term'" bench/edits_plot.gp
+  echo "plot: $out/edits.png"
 fi
 
 # The editor's goals, timed on a pseudo-terminal, once the editor is built.

@@ -9,30 +9,13 @@
 #include "modal/base/strings.hpp"
 #include "modal/buffer/text_cursor.hpp"
 #include "modal/editing/edit.hpp"
-#include "modal/motions/scan.hpp"
+#include "modal/motions/motion_table.hpp"
 #include "modal/normal/handle_key.hpp"
+#include "modal/session/line_bounds.hpp"
 
 namespace modal {
 
 namespace {
-
-constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
-
-// The start of the line that holds position c (0 <= c <= n): one past the
-// nearest "\n" before c, or 0.
-int32_t lineStartOf(const TextBuffer& buffer, int32_t c) {
-  if (c <= 0) return 0;
-  TextCursor t(buffer, subChecked(c, 1));
-  return scan::findBackward(t, '\n', kNoLimit) ? addChecked(t.position(), 1) : 0;
-}
-
-// The position of the "\n" that ends the line holding c, or n when the text
-// ends first.
-int32_t lineBreakAfter(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  scan::findForward(t, '\n', kNoLimit);
-  return t.position();
-}
 
 // True when the text has a byte at c and it is `ch`.
 bool byteIs(const TextBuffer& buffer, int32_t c, unsigned char ch) {
@@ -48,24 +31,25 @@ bool hasByteAt(const TextBuffer& buffer, int32_t c) {
   return t.valid();
 }
 
-// The keys that run a motion, with the motion: those of handleKey, and the
-// arrows as h j k l. A count repeats them through repeatMotion.
-constexpr std::pair<Key, MotionKind> kMotionKeys[] = {
-    {'h', MotionKind::moveLeft},      {kKeyLeft, MotionKind::moveLeft},
-    {'l', MotionKind::moveRight},     {kKeyRight, MotionKind::moveRight},
-    {'j', MotionKind::moveDown},      {kKeyDown, MotionKind::moveDown},
-    {'k', MotionKind::moveUp},        {kKeyUp, MotionKind::moveUp},
-    {'0', MotionKind::lineStart},     {'$', MotionKind::lineEnd},
-    {'w', MotionKind::nextWordStart}, {'W', MotionKind::nextBigWordStart},
-    {'b', MotionKind::prevWordStart}, {'B', MotionKind::prevBigWordStart},
-    {'e', MotionKind::wordEnd},       {'E', MotionKind::bigWordEnd},
-};
-
+// The motion of a key: the rows of the core's motion table, and the arrows
+// as h j k l. A count repeats it through repeatMotion.
 std::optional<MotionKind> motionOf(Key key) {
-  for (const auto& [k, kind] : kMotionKeys) {
-    if (k == key) return kind;
+  switch (key) {
+    case kKeyLeft:
+      return MotionKind::moveLeft;
+    case kKeyDown:
+      return MotionKind::moveDown;
+    case kKeyUp:
+      return MotionKind::moveUp;
+    case kKeyRight:
+      return MotionKind::moveRight;
+    default:
+      break;
   }
-  return std::nullopt;
+  if (key < 0 || key > 255) return std::nullopt;
+  const Motion* motion = motionOfKey(static_cast<unsigned char>(key));
+  if (motion == nullptr) return std::nullopt;
+  return motion->kind;
 }
 
 // The count a command runs with: the one typed, or 1.
@@ -174,7 +158,7 @@ Session normalKey(Session s, Key key) {
       return startInsert(std::move(s), lineBreakAfter(now.buffer, c));
     case 'I': {
       TextCursor t(now.buffer, lineStartOf(now.buffer, c));
-      scan::forwardWhile(t, [](unsigned char b) { return b == ' ' || b == '\t'; });
+      while (t.valid() && (t.get() == ' ' || t.get() == '\t')) t.next();
       return startInsert(std::move(s), t.position());
     }
     case 'o': {

@@ -7,7 +7,7 @@
 
 #include "modal/base/checked.hpp"
 #include "modal/buffer/text_cursor.hpp"
-#include "modal/motions/scan.hpp"
+#include "modal/session/line_bounds.hpp"
 
 namespace modal {
 
@@ -118,15 +118,6 @@ class CellWriter {
   int32_t need_ = 0;     // its full length, 0 when none is pending
 };
 
-constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
-
-// The start of the line holding position p (0 <= p <= n).
-int32_t lineStartOf(const TextBuffer& buffer, int32_t p) {
-  if (p <= 0) return 0;
-  TextCursor t(buffer, p - 1);
-  return scan::findBackward(t, '\n', kNoLimit) ? t.position() + 1 : 0;
-}
-
 // Feeds the bytes from t to the end of its line (or to `stop`, exclusive)
 // into w, until w is full; t ends on the "\n", at `stop`, or at the end.
 void writeLine(TextCursor& t, CellWriter& w, int32_t stop) {
@@ -235,7 +226,7 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
     writeLine(t, w, std::numeric_limits<int32_t>::max());
     w.finish();
     frame.rows.push_back(std::move(w.text()));
-    if (t.valid() && t.get() != '\n') scan::findForward(t, '\n', kNoLimit);
+    if (t.valid() && t.get() != '\n') toLineBreak(t);
     if (!t.valid()) {
       ended = true;
       continue;
