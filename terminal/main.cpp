@@ -5,13 +5,11 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -125,17 +123,12 @@ modal::Session carryOut(const modal::Session& session) {
 // Runs the editor until a quit or a signal; returns the signal, or 0.
 int edit(modal::Session session) {
   TerminalMode mode;
-  // MODAL_EDIT_KEY_TIMES=FILE: the nanoseconds from reading each key to the
-  // screen drawn after it, one line per key (for the benchmarks).
-  std::ofstream keyTimes;
-  if (const char* path = std::getenv("MODAL_EDIT_KEY_TIMES")) keyTimes.open(path);
   modal::View view;
   auto frame = modal::layoutFrame(session, view, LINES, COLS);
   draw(frame);
   while (caughtSignal == 0) {
     const int ch = getch();
     if (ch == ERR) continue;
-    const auto started = std::chrono::steady_clock::now();
     if (ch != KEY_RESIZE) {
       const auto key = sessionKey(ch);
       if (!key) continue;
@@ -150,11 +143,6 @@ int edit(modal::Session session) {
     }
     frame = modal::layoutFrame(session, frame.view, LINES, COLS);
     draw(frame);
-    if (keyTimes.is_open()) {
-      const auto took = std::chrono::steady_clock::now() - started;
-      keyTimes << std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() << '\n'
-               << std::flush;
-    }
   }
   return caughtSignal;
 }
