@@ -33,8 +33,13 @@ extern "C" void onSignal(int sig) {
 class TerminalMode {
  public:
   TerminalMode() {
+    // Keys read from anything but a terminal would end at once and for
+    // ever (getch gives ERR at the end of a file).
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+      throw modal::FailError("standard input and output must be a terminal");
+    }
     screen_ = newterm(nullptr, stdout, stdin);
-    if (screen_ == nullptr) throw modal::FailError("standard input and output must be a terminal");
+    if (screen_ == nullptr) throw modal::FailError("the terminal could not be set up (TERM?)");
     raw();
     noecho();
     nonl();

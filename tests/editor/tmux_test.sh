@@ -334,6 +334,15 @@ case_unreadable_file() {
   [ ! -s out ] || fail "something was written to standard output"
 }
 
+case_not_a_terminal() {
+  printf 'text\n' >text.txt
+  local status=0
+  timeout 10 "$program" text.txt </dev/null >out 2>err || status=$?
+  [ "$status" = 1 ] || fail "exit status $status, expected 1"
+  grep -q 'modal-edit: Fail: standard input and output must be a terminal' err ||
+    fail "unexpected message on standard error: $(cat err)"
+}
+
 case_save_into_read_only_folder() {
   if [ "$unprivileged" = none ]; then
     echo "skipped [$current]: running as root without setpriv or a user nobody, so" \
