@@ -1,0 +1,130 @@
+#include "modal/editing/edit.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "modal/base/checked.hpp"
+#include "modal/buffer/delete_range.hpp"
+#include "modal/buffer/text_cursor.hpp"
+
+namespace modal {
+
+namespace {
+
+constexpr int kNone = -1;
+
+// The byte that ends at the gap, or kNone at the start of the text. The
+// piece before the gap answers in O(1) unless it is empty.
+int byteBeforeGap(const TextBuffer& b) {
+  const Piece* p = pieceBeforeGap(b);
+  if (p != nullptr && !p->text.empty()) return p->text.at(p->text.length() - 1);
+  if (b.gapIdx == 0) return kNone;
+  const TextCursor c(b, b.gapIdx - 1);
+  return c.valid() ? c.get() : kNone;
+}
+
+// The byte that starts at the gap, or kNone at the end of the text.
+int byteAfterGap(const TextBuffer& b) {
+  const Piece* p = pieceAfterGap(b);
+  if (p != nullptr && !p->text.empty()) return p->text.at(0);
+  const TextCursor c(b, b.gapIdx);
+  return c.valid() ? c.get() : kNone;
+}
+
+// The same text with the byte after the gap recorded as a break or not: the
+// piece that holds it is cut after that byte, whose one-byte piece gets the
+// wanted vector; the rest keeps its own. Precondition: a byte follows the gap.
+TextBuffer setBreakAfterGap(TextBuffer b, bool isBreak) {
+  while (pieceAfterGap(b)->text.empty()) b = dropAfterGap(b);
+  const Piece p = *pieceAfterGap(b);
+  b = dropAfterGap(b);
+  if (p.text.length() > 1) b = pushAfterGap(b, Piece{p.text.suffix(1), p.breaks.suffixFrom(1)});
+  static const LineBreaks breakAtStart{0};
+  return pushAfterGap(b, Piece{p.text.prefix(1), isBreak ? breakAtStart : LineBreaks{}});
+}
+
+// Whether a "\n" right after the place where text was inserted or removed is
+// a break: it is not when it ends a CR LF pair.
+bool lfIsBreak(int before) {
+  return before != '\r';
+}
+
+// `text` with its breaks placed at the gap, ending at the new gap. The bytes
+// are appended to the storage of the piece before the gap when it allows
+// (see Str::appended); when the text adds no break, that piece is simply
+// extended, so that typing costs O(1) per key.
+TextBuffer placeBeforeGap(const TextBuffer& b, std::string_view text, LineBreaks breaks) {
+  const Piece* before = pieceBeforeGap(b);
+  if (before != nullptr) {
+    if (std::optional<Str> longer = before->text.extended(text)) {
+      if (breaks.empty()) {
+        Piece extended{std::move(*longer), before->breaks};
+        return pushBeforeGap(dropBeforeGap(b), std::move(extended));
+      }
+      return pushBeforeGap(b, Piece{longer->suffix(before->text.length()), std::move(breaks)});
+    }
+  }
+  return pushBeforeGap(b, Piece{Str::appendOnly(text), std::move(breaks)});
+}
+
+}  // namespace
+
+TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view text) {
+  const int32_t n = lengthOf(text.size());
+  const int32_t length = textLength(buffer);
+  if (idx < 0 || idx > length) throwSubscript();
+  if (n == 0) return buffer;
+  if (n > std::numeric_limits<int32_t>::max() - length) throwSize();
+
+  TextBuffer b = moveGapToIdx(buffer, idx);
+  if (b.gapIdx < idx) {
+    // The piece after the gap holds idx: cut it there, no copy.
+    const Piece head = *pieceAfterGap(b);
+    const int32_t o = idx - b.gapIdx;
+    b = dropAfterGap(b);
+    if (o < head.text.length()) {
+      b = pushAfterGap(b, Piece{head.text.suffix(o), head.breaks.suffixFrom(o)});
+    }
+    b = pushBeforeGap(b, Piece{head.text.prefix(o), head.breaks.prefixBefore(o)});
+  }
+
+  const int before = byteBeforeGap(b);
+  const int after = byteAfterGap(b);
+  b = placeBeforeGap(b, text, computeLineBreaks(text, before == '\r'));
+  // A "\n" after the insertion was a break unless a CR preceded it; now the
+  // inserted text's last byte decides.
+  if (after == '\n' && lfIsBreak(before) != lfIsBreak(static_cast<unsigned char>(text.back()))) {
+    b = setBreakAfterGap(std::move(b), lfIsBreak(static_cast<unsigned char>(text.back())));
+  }
+  return b;
+}
+
+TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count) {
+  if (start < 0 || count < 0) throwSubscript();
+  if (static_cast<int64_t>(start) + count > textLength(buffer)) throwSubscript();
+  if (count == 0) return buffer;
+
+  const TextBuffer moved = moveGapToIdx(buffer, start);
+  TextBuffer b = deleteRange(moved, count, start);
+  if (byteAfterGap(b) == '\n') {
+    // That "\n" followed the last erased byte and now follows the byte
+    // before the gap.
+    const TextCursor lastErased(moved, start + count - 1);
+    const bool was = lfIsBreak(lastErased.get());
+    const bool now = lfIsBreak(byteBeforeGap(b));
+    if (was != now) b = setBreakAfterGap(std::move(b), now);
+  }
+  return b;
+}
+
+EditorState insertText(const EditorState& state, int32_t idx, std::string_view text) {
+  TextBuffer b = insertText(state.buffer, idx, text);
+  return newEditorState(std::move(b), idx + static_cast<int32_t>(text.size()));
+}
+
+EditorState eraseText(const EditorState& state, int32_t start, int32_t count) {
+  return newEditorState(eraseText(state.buffer, start, count), start);
+}
+
+}  // namespace modal
