@@ -22,6 +22,8 @@
 
 #include "modal/base/errors.hpp"
 #include "modal/buffer/chunks.hpp"
+#include "modal/editing/edit.hpp"
+#include "modal/editing/history.hpp"
 
 namespace modal {
 namespace {
@@ -212,6 +214,17 @@ TEST_F(FileTest, SaveOntoAFullDiskFails) {
   const fs::path old = dir_ / "small" / "old.txt";
   writeBytes(old, kOld);
   expectFailedSave({old.string(), "No space left on device [nospc]"}, old, dir_ / "small");
+}
+
+TEST_F(FileTest, TheReadmeExample) {
+  const fs::path file = dir_ / "notes.txt";
+  writeBytes(file, "some notes\n");
+  History history(newEditorState(loadFile(file.string()), 0));
+  history = history.record(insertText(history.current(), 0, "Title\n"));
+  history = history.record(eraseText(history.current(), 0, 1));
+  history = history.undo();
+  saveFile(history.current().buffer, file.string());
+  EXPECT_EQ(readBytes(file), "Title\nsome notes\n");
 }
 
 }  // namespace
