@@ -68,6 +68,25 @@ TextBuffer placeBeforeGap(const TextBuffer& b, std::string_view text, LineBreaks
   return pushBeforeGap(b, Piece{Str::appendOnly(text), std::move(breaks)});
 }
 
+// The breaks of `text` inserted after the byte `before`; most insertions
+// hold no break and need no vector.
+LineBreaks breaksOf(std::string_view text, int before) {
+  if (text.find_first_of("\r\n") == std::string_view::npos) return LineBreaks();
+  return computeLineBreaks(text, before == '\r');
+}
+
+// `text` inserted at the gap, ending at the new gap.
+TextBuffer insertAtGap(const TextBuffer& b, std::string_view text) {
+  const int before = byteBeforeGap(b);
+  const int after = byteAfterGap(b);
+  TextBuffer out = placeBeforeGap(b, text, breaksOf(text, before));
+  // A "\n" after the insertion was a break unless a CR preceded it; now the
+  // inserted text's last byte decides.
+  const bool now = lfIsBreak(static_cast<unsigned char>(text.back()));
+  if (after == '\n' && lfIsBreak(before) != now) out = setBreakAfterGap(std::move(out), now);
+  return out;
+}
+
 }  // namespace
 
 TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view text) {
@@ -76,6 +95,8 @@ TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view te
   if (idx < 0 || idx > length) throwSubscript();
   if (n == 0) return buffer;
   if (n > std::numeric_limits<int32_t>::max() - length) throwSize();
+  // Typing goes on where the last insertion ended: the gap is there already.
+  if (idx == buffer.gapIdx) return insertAtGap(buffer, text);
 
   TextBuffer b = moveGapToIdx(buffer, idx);
   if (b.gapIdx < idx) {
@@ -88,16 +109,7 @@ TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view te
     }
     b = pushBeforeGap(b, Piece{head.text.prefix(o), head.breaks.prefixBefore(o)});
   }
-
-  const int before = byteBeforeGap(b);
-  const int after = byteAfterGap(b);
-  b = placeBeforeGap(b, text, computeLineBreaks(text, before == '\r'));
-  // A "\n" after the insertion was a break unless a CR preceded it; now the
-  // inserted text's last byte decides.
-  if (after == '\n' && lfIsBreak(before) != lfIsBreak(static_cast<unsigned char>(text.back()))) {
-    b = setBreakAfterGap(std::move(b), lfIsBreak(static_cast<unsigned char>(text.back())));
-  }
-  return b;
+  return insertAtGap(b, text);
 }
 
 TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count) {
@@ -105,17 +117,31 @@ TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count) {
   if (static_cast<int64_t>(start) + count > textLength(buffer)) throwSubscript();
   if (count == 0) return buffer;
 
+  // A "\n" after the erased bytes followed the last of them and now follows
+  // the byte before the gap; whether it is a break may change.
+  auto fixBreakAfter = [](TextBuffer b, int lastErased) {
+    const bool was = lfIsBreak(lastErased);
+    const bool now = lfIsBreak(byteBeforeGap(b));
+    return was == now ? b : setBreakAfterGap(std::move(b), now);
+  };
+
+  // Erasing back from the gap within the piece before it (a backspace):
+  // what the gap move and deleteRange below make, without their walk.
+  const Piece* last = pieceBeforeGap(buffer);
+  if (start + count == buffer.gapIdx && last != nullptr && last->text.length() >= count) {
+    const int32_t keep = last->text.length() - count;
+    const int lastErased = last->text.at(last->text.length() - 1);
+    TextBuffer b = dropBeforeGap(buffer);
+    if (keep > 0)
+      b = pushBeforeGap(b, Piece{last->text.prefix(keep), last->breaks.prefixBefore(keep)});
+    return byteAfterGap(b) == '\n' ? fixBreakAfter(std::move(b), lastErased) : b;
+  }
+
   const TextBuffer moved = moveGapToIdx(buffer, start);
   TextBuffer b = deleteRange(moved, count, start);
-  if (byteAfterGap(b) == '\n') {
-    // That "\n" followed the last erased byte and now follows the byte
-    // before the gap.
-    const TextCursor lastErased(moved, start + count - 1);
-    const bool was = lfIsBreak(lastErased.get());
-    const bool now = lfIsBreak(byteBeforeGap(b));
-    if (was != now) b = setBreakAfterGap(std::move(b), now);
-  }
-  return b;
+  if (byteAfterGap(b) != '\n') return b;
+  const TextCursor lastErased(moved, start + count - 1);
+  return fixBreakAfter(std::move(b), lastErased.get());
 }
 
 EditorState insertText(const EditorState& state, int32_t idx, std::string_view text) {

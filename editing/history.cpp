@@ -6,6 +6,14 @@ namespace modal {
 
 History::History(EditorState initial) : current_(std::move(initial)) {}
 
+History::History(EditorState current, List<EditorState> past, List<EditorState> future,
+                 bool inGroup, bool groupRecorded)
+    : current_(std::move(current)),
+      past_(std::move(past)),
+      future_(std::move(future)),
+      inGroup_(inGroup),
+      groupRecorded_(groupRecorded) {}
+
 const EditorState& History::current() const noexcept {
   return current_;
 }
@@ -19,12 +27,10 @@ bool History::canRedo() const noexcept {
 }
 
 History History::record(EditorState next) const {
-  History out = *this;
-  if (!inGroup_ || !groupRecorded_) out.past_ = cons(current_, past_);
-  out.current_ = std::move(next);
-  out.future_ = List<EditorState>();
-  out.groupRecorded_ = inGroup_;
-  return out;
+  // Within a group's step the state before the group stays the last one
+  // kept; the new state replaces the group's current one.
+  List<EditorState> past = inGroup_ && groupRecorded_ ? past_ : cons(current_, past_);
+  return History(std::move(next), std::move(past), {}, inGroup_, inGroup_);
 }
 
 History History::replaceCurrent(EditorState state) const {
@@ -35,23 +41,13 @@ History History::replaceCurrent(EditorState state) const {
 
 History History::undo() const {
   if (past_.empty()) return *this;
-  History out = *this;
-  out.future_ = cons(current_, future_);
-  out.current_ = past_.head();
-  out.past_ = past_.tail();
   // Stepping back closes the group's step: a later record starts a new one.
-  out.groupRecorded_ = false;
-  return out;
+  return History(past_.head(), past_.tail(), cons(current_, future_), inGroup_, false);
 }
 
 History History::redo() const {
   if (future_.empty()) return *this;
-  History out = *this;
-  out.past_ = cons(current_, past_);
-  out.current_ = future_.head();
-  out.future_ = future_.tail();
-  out.groupRecorded_ = false;
-  return out;
+  return History(future_.head(), cons(current_, past_), future_.tail(), inGroup_, false);
 }
 
 History History::beginGroup() const {

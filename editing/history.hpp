@@ -44,6 +44,9 @@ class History {
   bool inGroup() const noexcept;
 
  private:
+  History(EditorState current, List<EditorState> past, List<EditorState> future, bool inGroup,
+          bool groupRecorded);
+
   EditorState current_;
   List<EditorState> past_;    // nearest first
   List<EditorState> future_;  // nearest first

@@ -62,7 +62,7 @@ TEST(EditProperty, TextAndBreaksStayExact) {
       }
       const Kept& base = kept[from];
       const auto length = static_cast<int32_t>(base.text.size());
-      const int32_t at = std::uniform_int_distribution<int32_t>(0, length)(rng);
+      int32_t at = std::uniform_int_distribution<int32_t>(0, length)(rng);
       Kept next{base.buffer, base.text};
       if (std::uniform_int_distribution<int>(0, 1)(rng) == 0) {
         const std::string text = randomText(rng, 4);
@@ -71,8 +71,12 @@ TEST(EditProperty, TextAndBreaksStayExact) {
         next.buffer = insertText(base.buffer, at, text);
         next.text.insert(static_cast<std::size_t>(at), text);
       } else {
-        const int32_t count =
-            std::uniform_int_distribution<int32_t>(0, std::min(5, length - at))(rng);
+        int32_t count = std::uniform_int_distribution<int32_t>(0, std::min(5, length - at))(rng);
+        if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+          // A backspace: the run ends at the gap.
+          count = std::min(count, base.buffer.gapIdx);
+          at = base.buffer.gapIdx - count;
+        }
         log << "\n  state " << kept.size() << " = eraseText(state " << from << ", " << at << ", "
             << count << ")";
         next.buffer = eraseText(base.buffer, at, count);
