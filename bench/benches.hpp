@@ -16,5 +16,9 @@ void registerGapGoals();
 void registerMemoryGoals();
 /// Cost of each key for every text size and layout (the plot).
 void registerKeySeries();
+/// Trace replays, typing, loading and saving against plain references.
+void registerEditGoals();
+/// Cost of one edit for every text size (the edit plot).
+void registerEditSeries();
 
 }  // namespace modal::bench

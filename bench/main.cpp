@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   modal::bench::registerGapGoals();
   modal::bench::registerMemoryGoals();
   modal::bench::registerKeySeries();
+  modal::bench::registerEditGoals();
+  modal::bench::registerEditSeries();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -1,6 +1,7 @@
 # Reads the CSV of modal-bench and prints the table of goals; writes the
 # cost of each key per layout into dir/<layout>-<key>.dat ("bytes ns" lines)
-# for the plot. Set dir with -v dir=... . Plain POSIX awk: no gawk features.
+# for the plot, and the cost of each edit kind into dir/edit-<kind>.dat. Set
+# dir with -v dir=... . Plain POSIX awk: no gawk features.
 
 function unquote(s) {
   gsub(/^"|"$/, "", s)
@@ -50,6 +51,17 @@ BEGIN {
   sub(/\/(iterations|min_time|repeats):.*$/, "", name)
   label = unquote($col["label"])
   failed = ("error_occurred" in col) && $col["error_occurred"] == "true"
+
+  # The edit rows: one point per edit kind and text size.
+  if (name ~ /^edit\//) {
+    if (failed) next
+    n = split(name, part, "/")
+    if (n == 3) {
+      file = dir "/edit-" part[2] ".dat"
+      printf "%s %.3f\n", part[3], nanos($col["real_time"], $col["time_unit"]) > file
+    }
+    next
+  }
 
   if (name ~ /^key\//) {
     if (failed) next

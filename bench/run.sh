@@ -3,6 +3,7 @@
 # modal-bench and reports:
 #   build/bench/results.csv  everything modal-bench measured (CSV)
 #   build/bench/plot.png     cost per key against text size (log-log)
+#   build/bench/edit-plot.png  time per edit against text size (log-log)
 # and prints the table of goals. Arguments go to modal-bench, for example
 # --benchmark_filter=goal/ to run only the goals (the plot then has no data).
 set -euo pipefail
@@ -38,5 +39,11 @@ else
   if gnuplot -e "set terminal" 2>&1 | grep -q pngcairo; then term=pngcairo; fi
   gnuplot -e "dir='$out/plot-data'; out='$out/plot.png'; term='$term'" bench/plot.gp
   echo "plot: $out/plot.png"
+fi
+if command -v gnuplot >/dev/null 2>&1 && ls "$out"/plot-data/edit-*.dat >/dev/null 2>&1; then
+  term=png
+  if gnuplot -e "set terminal" 2>&1 | grep -q pngcairo; then term=pngcairo; fi
+  gnuplot -e "dir='$out/plot-data'; out='$out/edit-plot.png'; term='$term'" bench/edit_plot.gp
+  echo "edit plot: $out/edit-plot.png"
 fi
 exit "$status"

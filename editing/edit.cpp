@@ -114,8 +114,12 @@ TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view te
 
 TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count) {
   if (start < 0 || count < 0) throwSubscript();
-  if (static_cast<int64_t>(start) + count > textLength(buffer)) throwSubscript();
-  if (count == 0) return buffer;
+  const int64_t end = static_cast<int64_t>(start) + count;
+  if (end > std::numeric_limits<int32_t>::max()) throwSubscript();
+  if (count == 0) {
+    if (start > textLength(buffer)) throwSubscript();
+    return buffer;
+  }
 
   // A "\n" after the erased bytes followed the last of them and now follows
   // the byte before the gap; whether it is a break may change.
@@ -137,7 +141,13 @@ TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count) {
     return byteAfterGap(b) == '\n' ? fixBreakAfter(std::move(b), lastErased) : b;
   }
 
+  // The run must end inside the text: a look at the piece after the gap
+  // answers for a short run, a cursor at its last byte for any other.
   const TextBuffer moved = moveGapToIdx(buffer, start);
+  const Piece* head = pieceAfterGap(moved);
+  if (head == nullptr || moved.gapIdx + static_cast<int64_t>(head->text.length()) < end) {
+    if (!TextCursor(moved, start + count - 1).valid()) throwSubscript();
+  }
   TextBuffer b = deleteRange(moved, count, start);
   if (byteAfterGap(b) != '\n') return b;
   const TextCursor lastErased(moved, start + count - 1);
