@@ -32,7 +32,7 @@ if ! command -v gnuplot >/dev/null 2>&1; then
 fi
 if ! command -v gnuplot >/dev/null 2>&1; then
   echo "no gnuplot: skipping the plot"
-elif ! ls "$out"/plot-data/*.dat >/dev/null 2>&1; then
+elif ! ls "$out"/plot-data | grep -v '^edit-' | grep -q '\.dat$'; then
   echo "no key rows in this run: skipping the plot"
 else
   term=png
