@@ -91,8 +91,8 @@ TEST(History, EntriesShareTheirPieces) {
   const EditorState first = stateOf("some text\n");
   const EditorState second = insertText(first, 10, "more");
   const History h = History(first).record(second);
-  const TextBuffer& back = h.undo().current().buffer;
-  EXPECT_TRUE(back.rightPieces.sameNodes(first.buffer.rightPieces));
+  const History back = h.undo();
+  EXPECT_TRUE(back.current().buffer.rightPieces.sameNodes(first.buffer.rightPieces));
   EXPECT_TRUE(h.current().buffer.leftPieces.sameNodes(second.buffer.leftPieces));
 }
 
