@@ -52,7 +52,7 @@ bool lfIsBreak(int before) {
 
 // `text` with its breaks placed at the gap, ending at the new gap. The bytes
 // are appended to the storage of the piece before the gap when it allows
-// (see Str::appended); when the text adds no break, that piece is simply
+// (see Str::extended); when the text adds no break, that piece is simply
 // extended, so that typing costs O(1) per key.
 TextBuffer placeBeforeGap(const TextBuffer& b, std::string_view text, LineBreaks breaks) {
   const Piece* before = pieceBeforeGap(b);

@@ -30,7 +30,8 @@ class History {
   /// move, say); the redo steps stay.
   History replaceCurrent(EditorState state) const;
   /// The state one step back, the current one kept for redo; the history as
-  /// it is when there is none.
+  /// it is when there is none. Inside a group, undo ends the group's step
+  /// (the group stays open; the next record starts a new step).
   History undo() const;
   /// The step that undo went back over taken again; the history as it is
   /// when there is none.

@@ -36,86 +36,81 @@ void expectExact(const TextBuffer& b, const std::string& expected) {
   EXPECT_EQ(recordedBreaks(b), computeLineBreaks(expected).toVector()) << escaped(expected);
 }
 
-struct InsertCase {
+// An insertion of `text` at `at`, or an erasure of `count` bytes from `at`
+// when text is empty, on the pieces `left` and `right` (text order, the gap
+// between them, breaks describing the text).
+struct EditCase {
   const char* label;
-  std::vector<std::string> left;   // text order, each with its computed breaks
-  std::vector<std::string> right;  // text order
-  int32_t idx;
+  std::vector<std::string> left;
+  std::vector<std::string> right;
+  int32_t at;
   std::string text;
+  int32_t count = 0;
 };
 
-class InsertTest : public ::testing::TestWithParam<InsertCase> {};
+EditCase erase(const char* label, std::vector<std::string> left, std::vector<std::string> right,
+               int32_t start, int32_t count) {
+  return EditCase{label, std::move(left), std::move(right), start, "", count};
+}
 
-TEST_P(InsertTest, TextBreaksAndGap) {
-  const InsertCase& c = GetParam();
+class EditTest : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(EditTest, TextBreaksAndGap) {
+  const EditCase& c = GetParam();
   const TextBuffer before = edittest::exactBuffer(c.left, c.right);
   const std::string old = joined(c.left, c.right);
-  const TextBuffer after = insertText(before, c.idx, c.text);
   std::string expected = old;
-  expected.insert(static_cast<std::size_t>(c.idx), c.text);
+  const bool inserting = !c.text.empty();
+  const TextBuffer after =
+      inserting ? insertText(before, c.at, c.text) : eraseText(before, c.at, c.count);
+  if (inserting) {
+    expected.insert(static_cast<std::size_t>(c.at), c.text);
+  } else {
+    expected.erase(static_cast<std::size_t>(c.at), static_cast<std::size_t>(c.count));
+  }
   expectExact(after, expected);
-  // The inserted bytes end at the gap, so typing on needs no gap move.
-  EXPECT_EQ(after.gapIdx, c.idx + static_cast<int32_t>(c.text.size()));
-  ASSERT_NE(pieceBeforeGap(after), nullptr);
-  EXPECT_TRUE(pieceBeforeGap(after)->text.view().ends_with(c.text.substr(c.text.size() - 1)));
+  // Inserted bytes end at the gap, so typing on needs no gap move; an
+  // erasure leaves the gap where the run was.
+  EXPECT_EQ(after.gapIdx, c.at + static_cast<int32_t>(c.text.size()));
+  if (inserting) {
+    ASSERT_NE(pieceBeforeGap(after), nullptr);
+    EXPECT_TRUE(pieceBeforeGap(after)->text.view().ends_with(c.text.back()));
+  }
   expectExact(before, old);  // the old value is untouched
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Edits, InsertTest,
-    ::testing::Values(InsertCase{"IntoEmpty", {}, {""}, 0, "ab\ncd"},
-                      InsertCase{"AtStart", {}, {"xy\nz"}, 0, "a\n"},
-                      InsertCase{"AtEnd", {"xy\nz"}, {}, 4, "\nq"},
-                      InsertCase{"InsideAPieceRightOfTheGap", {"ab"}, {"cd\nef", "g"}, 4, "XY"},
-                      InsertCase{"InsideAPieceLeftOfTheGap", {"ab\ncd", "ef"}, {"g"}, 1, "\r\n"},
-                      InsertCase{"AtAPieceBoundary", {"ab"}, {"cd"}, 2, "\r"},
-                      InsertCase{"SplitsCrLf", {"a\r"}, {"\nb"}, 2, "x"},
-                      InsertCase{"SplitsCrLfInOnePiece", {}, {"a\r\nb"}, 2, "x"},
-                      InsertCase{"LfAfterCrJoinsIt", {"a\r"}, {"b"}, 2, "\n"},
-                      InsertCase{"LfAfterCrInOnePiece", {}, {"a\rb"}, 2, "\nc"},
-                      InsertCase{"CrBeforeLfJoinsIt", {"a"}, {"\nb"}, 1, "x\r"},
-                      InsertCase{"CrBetweenCrAndLf", {}, {"a\r\nb"}, 2, "\r"},
-                      InsertCase{"LfBetweenCrAndLf", {}, {"a\r\nb"}, 2, "\n"},
-                      InsertCase{"CrLfBetweenCrAndLf", {}, {"a\r\nb"}, 2, "\r\n"},
-                      InsertCase{"CrLfBeforeLf", {"a"}, {"\n"}, 1, "\r\n"},
-                      InsertCase{"PastEmptyPieces", {"a\r", ""}, {"", "", "\nb"}, 2, "y"}),
-    [](const auto& info) { return std::string(info.param.label); });
-
-struct EraseCase {
-  const char* label;
-  std::vector<std::string> left;
-  std::vector<std::string> right;
-  int32_t start;
-  int32_t count;
-};
-
-class EraseTest : public ::testing::TestWithParam<EraseCase> {};
-
-TEST_P(EraseTest, TextBreaksAndGap) {
-  const EraseCase& c = GetParam();
-  const TextBuffer before = edittest::exactBuffer(c.left, c.right);
-  const std::string old = joined(c.left, c.right);
-  const TextBuffer after = eraseText(before, c.start, c.count);
-  std::string expected = old;
-  expected.erase(static_cast<std::size_t>(c.start), static_cast<std::size_t>(c.count));
-  expectExact(after, expected);
-  EXPECT_EQ(after.gapIdx, c.start);
-  expectExact(before, old);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Edits, EraseTest,
-    ::testing::Values(EraseCase{"Everything", {"ab\n"}, {"cd"}, 0, 5},
-                      EraseCase{"InsideOnePiece", {}, {"ab\ncd\nef"}, 1, 3},
-                      EraseCase{"AcrossPieces", {"ab", "c\nd"}, {"e\r", "\nf"}, 1, 5},
-                      EraseCase{"AtTheEnd", {"ab\ncd"}, {}, 3, 2},
-                      EraseCase{"BringsCrAndLfTogether", {}, {"a\rx\nb"}, 2, 1},
-                      EraseCase{"BringsThemTogetherAcrossPieces", {"a\r"}, {"xy", "\nb"}, 2, 2},
-                      EraseCase{"TheCrOfAPair", {}, {"a\r\nb"}, 1, 1},
-                      EraseCase{"TheCrOfAPairAcrossPieces", {"a"}, {"\r", "\nb"}, 1, 1},
-                      EraseCase{"CrLfBeforeAnLf", {}, {"a\r\n\nb"}, 1, 2},
-                      EraseCase{"BetweenTwoPairs", {}, {"\r\nx\r\n"}, 1, 2},
-                      EraseCase{"LeavesAnLfAfterCrOfAnotherPair", {}, {"\r\r\n"}, 1, 1}),
+    Edits, EditTest,
+    ::testing::Values(EditCase{"IntoEmpty", {}, {""}, 0, "ab\ncd"},
+                      EditCase{"AtStart", {}, {"xy\nz"}, 0, "a\n"},
+                      EditCase{"AtEnd", {"xy\nz"}, {}, 4, "\nq"},
+                      EditCase{"InsideAPieceRightOfTheGap", {"ab"}, {"cd\nef", "g"}, 4, "XY"},
+                      EditCase{"InsideAPieceLeftOfTheGap", {"ab\ncd", "ef"}, {"g"}, 1, "\r\n"},
+                      EditCase{"AtAPieceBoundary", {"ab"}, {"cd"}, 2, "\r"},
+                      EditCase{"SplitsCrLf", {"a\r"}, {"\nb"}, 2, "x"},
+                      EditCase{"SplitsCrLfInOnePiece", {}, {"a\r\nb"}, 2, "x"},
+                      EditCase{"LfAfterCrJoinsIt", {"a\r"}, {"b"}, 2, "\n"},
+                      EditCase{"LfAfterCrInOnePiece", {}, {"a\rb"}, 2, "\nc"},
+                      EditCase{"CrBeforeLfJoinsIt", {"a"}, {"\nb"}, 1, "x\r"},
+                      EditCase{"CrBetweenCrAndLf", {}, {"a\r\nb"}, 2, "\r"},
+                      EditCase{"LfBetweenCrAndLf", {}, {"a\r\nb"}, 2, "\n"},
+                      EditCase{"CrLfBetweenCrAndLf", {}, {"a\r\nb"}, 2, "\r\n"},
+                      EditCase{"CrLfBeforeLf", {"a"}, {"\n"}, 1, "\r\n"},
+                      EditCase{"PastEmptyPieces", {"a\r", ""}, {"", "", "\nb"}, 2, "y"},
+                      erase("EraseEverything", {"ab\n"}, {"cd"}, 0, 5),
+                      erase("EraseInsideOnePiece", {}, {"ab\ncd\nef"}, 1, 3),
+                      erase("EraseAcrossPieces", {"ab", "c\nd"}, {"e\r", "\nf"}, 1, 5),
+                      erase("EraseAtTheEnd", {"ab\ncd"}, {}, 3, 2),
+                      erase("EraseBackFromTheGap", {"ab\r", "c\nd"}, {"\nx"}, 4, 2),
+                      erase("EraseBringsCrAndLfTogether", {}, {"a\rx\nb"}, 2, 1),
+                      erase("EraseBringsThemTogetherAcrossPieces", {"a\r"}, {"xy", "\nb"}, 2, 2),
+                      erase("EraseBackBringsThemTogether", {"a\rxy"}, {"\nb"}, 2, 2),
+                      erase("EraseTheCrOfAPair", {}, {"a\r\nb"}, 1, 1),
+                      erase("EraseTheCrOfAPairAcrossPieces", {"a"}, {"\r", "\nb"}, 1, 1),
+                      erase("EraseTheCrOfAPairBackFromTheGap", {"a\r"}, {"\nb"}, 1, 1),
+                      erase("EraseCrLfBeforeAnLf", {}, {"a\r\n\nb"}, 1, 2),
+                      erase("EraseBetweenTwoPairs", {}, {"\r\nx\r\n"}, 1, 2),
+                      erase("EraseLeavesAnLfAfterCrOfAnotherPair", {}, {"\r\r\n"}, 1, 1)),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(EditErrors, BadPositionsAndCountsRaiseSubscript) {
