@@ -18,16 +18,18 @@ constexpr int kNone = -1;
 // piece before the gap answers in O(1) unless it is empty.
 int byteBeforeGap(const TextBuffer& b) {
   const Piece* p = pieceBeforeGap(b);
-  if (p != nullptr && !p->text.empty()) return p->text.at(p->text.length() - 1);
-  if (b.gapIdx == 0) return kNone;
+  if (p == nullptr || b.gapIdx == 0) return kNone;
+  if (!p->text.empty()) return p->text.at(p->text.length() - 1);
   const TextCursor c(b, b.gapIdx - 1);
   return c.valid() ? c.get() : kNone;
 }
 
-// The byte that starts at the gap, or kNone at the end of the text.
+// The byte that starts at the gap, or kNone at the end of the text. Only
+// empty pieces at the gap need the cursor.
 int byteAfterGap(const TextBuffer& b) {
   const Piece* p = pieceAfterGap(b);
-  if (p != nullptr && !p->text.empty()) return p->text.at(0);
+  if (p == nullptr) return kNone;
+  if (!p->text.empty()) return p->text.at(0);
   const TextCursor c(b, b.gapIdx);
   return c.valid() ? c.get() : kNone;
 }
