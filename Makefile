@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: run test asan lint bench fuzz clean
+.PHONY: run test asan tsan lint bench fuzz clean
 
 run:
 	cmake --preset release >/dev/null
@@ -16,14 +16,22 @@ asan:
 	cmake --build --preset asan
 	ctest --preset asan
 
+tsan:
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan
+	ctest --preset tsan
+
 lint:
 	bash .ci/lint build/release
 
 bench:
 	bash bench/run.sh
 
+# Seconds per fuzz target (two targets): make fuzz FUZZ_SECONDS=60
+FUZZ_SECONDS ?= 600
+
 fuzz:
-	bash fuzz/run.sh 600
+	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -161,7 +161,9 @@ class List {
   /// Gives the nodes that the calling thread keeps for reuse (for lists of
   /// any element type with nodes of this size) back to the general allocator.
   static void releaseCachedNodes() noexcept { Pool::release(); }
-  /// The number of such nodes the calling thread keeps.
+  /// The number of such nodes the calling thread keeps: what
+  /// releaseCachedNodes would give back now, for a program that watches its
+  /// memory (the cache holds up to cachedNodesLimit() nodes per thread).
   static std::size_t cachedNodes() noexcept { return Pool::cached(); }
   /// The most such nodes a thread keeps.
   static std::size_t cachedNodesLimit() noexcept { return Pool::kLimit; }

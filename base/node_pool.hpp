@@ -17,56 +17,27 @@
 // objects, after its thread-local objects are gone, what it caches then is
 // not given back before the process ends.)
 //
-// The cache is off in builds with the address sanitizer, so that it keeps
-// finding a use of a freed node, and in a process started with the
+// The cache is off in a process that runs the address sanitizer, so that it
+// keeps finding a use of a freed node, and in a process started with the
 // environment variable MODAL_NODE_CACHE=off, for memory checkers that look
-// for the same. The sanitizer switch is decided per translation unit: all
-// code that makes or drops lists must be built with the same setting.
+// for the same. Both are decided once per process, at run time, in one
+// compiled file (node_pool.cpp): this header reads no sanitizer macro, so
+// code built with and without a sanitizer sees the same inline functions
+// and can be linked together.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <new>
-#include <string_view>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MODAL_NODE_POOL_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MODAL_NODE_POOL_OFF 1
-#endif
-#endif
 
 namespace modal {
-
-/// False in the builds that bypass the cache.
-#ifdef MODAL_NODE_POOL_OFF
-inline constexpr bool kNodePoolOn = false;
-#else
-inline constexpr bool kNodePoolOn = true;
-#endif
 
 /// The most a thread keeps cached for one block size, in bytes.
 inline constexpr std::size_t kPoolCacheBytes = std::size_t{8} << 20;
 
-namespace detail {
-
-// True when the process was started with MODAL_NODE_CACHE=off (read once).
-inline bool cacheSwitchedOff() {
-  static const bool off = [] {
-    const char* value = std::getenv("MODAL_NODE_CACHE");
-    return value != nullptr && std::string_view(value) == "off";
-  }();
-  return off;
-}
-
-}  // namespace detail
-
-/// True when this process caches freed nodes: the build does, and the
-/// environment does not switch it off.
-inline bool nodeCacheOn() {
-  return kNodePoolOn && !detail::cacheSwitchedOff();
-}
+/// True when this process caches freed nodes: no address sanitizer runs in
+/// it (whatever the code that calls this was built with), and the
+/// environment does not hold MODAL_NODE_CACHE=off. Read once.
+bool nodeCacheOn() noexcept;
 
 namespace detail {
 
@@ -115,37 +86,30 @@ class NodePool {
  public:
   /// A block of Size bytes, aligned for any ordinary type.
   static void* take() {
-#ifndef MODAL_NODE_POOL_OFF
     detail::PoolCache& c = cache_;
     if (c.count > 0) return c.slots[--c.count];
     if (!c.open && !c.closed) openCache();
-#endif
     return ::operator new(Size);
   }
 
   /// Takes back a block that take() gave out (on any thread).
   static void give(void* p) noexcept {
-#ifndef MODAL_NODE_POOL_OFF
     detail::PoolCache& c = cache_;
     // Only a thread that takes blocks keeps them: one that only frees what
-    // others made would hold them for nobody.
+    // others made would hold them for nobody. A cache that is off never
+    // opens.
     if (c.open && c.makeRoom(kLimit)) {
       c.slots[c.count++] = p;
       return;
     }
-#endif
     ::operator delete(p);
   }
 
   /// Gives the calling thread's cached blocks back to the general allocator.
-  static void release() noexcept {
-    cache_.flush();
-  }
+  static void release() noexcept { cache_.flush(); }
 
   /// The number of blocks the calling thread holds cached.
-  static std::size_t cached() noexcept {
-    return cache_.count;
-  }
+  static std::size_t cached() noexcept { return cache_.count; }
 
   /// The most blocks a thread keeps cached.
   static constexpr std::size_t kLimit = kPoolCacheBytes / Size;
@@ -161,7 +125,7 @@ class NodePool {
   };
 
   static void openCache() {
-    if (detail::cacheSwitchedOff()) {
+    if (!nodeCacheOn()) {
       cache_.closed = true;
       return;
     }

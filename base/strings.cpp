@@ -13,24 +13,40 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(begin, end - begin));
 }
 
-std::string joinWith(const List<std::string>& strings, char separator) {
-  // Sum first so that the size limit is checked before anything is copied.
+namespace {
+
+// The one size-checked builder: sums the sizes first, so that the length
+// limit is checked before anything is copied, then reserves once.
+template <class Parts>
+std::string joinChecked(const Parts& parts, std::string_view separator) {
   std::size_t total = 0;
   bool first = true;
-  for (const std::string& s : strings) {
-    total += s.size() + (first ? 0 : 1);
+  for (std::string_view part : parts) {
+    // Checked per part so that the running sum can never wrap.
+    lengthOf(part.size());
+    total += part.size() + (first ? 0 : separator.size());
     first = false;
     lengthOf(total);
   }
   std::string out;
   out.reserve(total);
   first = true;
-  for (const std::string& s : strings) {
-    if (!first) out.push_back(separator);
-    out += s;
+  for (std::string_view part : parts) {
+    if (!first) out += separator;
+    out += part;
     first = false;
   }
   return out;
+}
+
+}  // namespace
+
+std::string concatText(std::initializer_list<std::string_view> parts) {
+  return joinChecked(parts, {});
+}
+
+std::string joinWith(const List<std::string>& strings, char separator) {
+  return joinChecked(strings, std::string_view(&separator, 1));
 }
 
 }  // namespace modal

@@ -3,13 +3,26 @@
 #include <type_traits>
 #include <utility>
 
-#include "modal/framework/text.hpp"
+#include "modal/base/strings.hpp"
 
 namespace modal {
 
 Fail::Fail(Failure failure) : failure_(std::make_shared<const Failure>(std::move(failure))) {}
 
-Fail::Fail(std::shared_ptr<const Failure> failure) : failure_(std::move(failure)) {}
+namespace {
+
+// What a `Fail` made from a null pointer carries instead.
+const std::shared_ptr<const Failure>& noFailureGiven() {
+  static const std::shared_ptr<const Failure> failure =
+      std::make_shared<const Failure>(Failure{"Fail", Custom{"No failure was given."}});
+  return failure;
+}
+
+}  // namespace
+
+Fail::Fail(std::shared_ptr<const Failure> failure) : failure_(std::move(failure)) {
+  if (failure_ == nullptr) failure_ = noFailureGiven();
+}
 
 std::string renderFailure(const Failure& failure) {
   return std::visit(

@@ -35,6 +35,8 @@ struct Pass {};
 class Fail {
  public:
   explicit Fail(Failure failure);
+  /// Shares `failure`; a null pointer gives the failure "Fail" with
+  /// `Custom`("No failure was given."), so that a `Fail` always has one.
   explicit Fail(std::shared_ptr<const Failure> failure);
   /// The failure this expectation carries.
   const Failure& failure() const noexcept { return *failure_; }

@@ -6,30 +6,52 @@
 
 namespace modal {
 
-namespace {
+namespace detail {
 
-// Walks the elements of a group in a loop; only a nested `Group` recurses,
-// so the depth of the recursion is the nesting of groups, never a length.
-void appendNames(const Test& t, ListBuilder<std::string>& out) {
-  const Test::Node& node = t.node();
-  if (const auto* named = std::get_if<Named>(&node)) {
-    out.push(named->description);
-  } else if (const auto* group = std::get_if<Group>(&node)) {
-    for (const Test& element : group->tests) appendNames(element, out);
+// Reads the names a test contributes through the sources its groups keep,
+// with an explicit stack: nested groups that pass names on are skipped in
+// one step, so the cost is linear in the elements of the groups that hold
+// names, and the stack of the thread stays flat at any depth.
+struct NameWalk {
+  static void append(const Test& t, ListBuilder<std::string>& out) {
+    const Test::Box& box = *t.box_;
+    if (const auto* named = std::get_if<Named>(&box.node)) {
+      out.push(named->description);
+      return;
+    }
+    if (box.namesFrom == nullptr) return;
+    struct Range {
+      List<Test>::iterator at;
+      List<Test>::iterator end;
+    };
+    std::vector<Range> stack{{box.namesFrom->tests.begin(), box.namesFrom->tests.end()}};
+    while (!stack.empty()) {
+      Range& top = stack.back();
+      if (top.at == top.end) {
+        stack.pop_back();
+        continue;
+      }
+      const Test::Box& element = *(top.at++)->box_;
+      if (const auto* named = std::get_if<Named>(&element.node)) {
+        out.push(named->description);
+      } else if (element.namesFrom != nullptr) {
+        stack.push_back({element.namesFrom->tests.begin(), element.namesFrom->tests.end()});
+      }
+    }
   }
-}
+};
 
-}  // namespace
+}  // namespace detail
 
 List<std::string> testNames(const Test& t) {
   ListBuilder<std::string> out;
-  appendNames(t, out);
+  detail::NameWalk::append(t, out);
   return out.finish();
 }
 
 NameCheck checkUniqueNames(const List<Test>& tests) {
   ListBuilder<std::string> all;
-  for (const Test& t : tests) appendNames(t, all);
+  for (const Test& t : tests) detail::NameWalk::append(t, all);
   const List<std::string> names = all.finish();
 
   // The sets only speed up the membership tests; the lists keep the order.

@@ -2,15 +2,81 @@
 
 #include <utility>
 
+#include "modal/base/shared.hpp"
 #include "modal/base/strings.hpp"
 #include "modal/framework/names.hpp"
-#include "modal/framework/text.hpp"
 
 namespace modal {
 
-Test::Test(Single single) : node_(std::make_shared<const Node>(std::move(single))) {}
-Test::Test(Named named) : node_(std::make_shared<const Node>(std::move(named))) {}
-Test::Test(Group group) : node_(std::make_shared<const Node>(std::move(group))) {}
+Test::Box::Box(Single single) : node(std::move(single)), namesFrom(nullptr) {}
+Test::Box::Box(Named named) : node(std::move(named)), namesFrom(nullptr) {}
+
+Test::Box::Box(Group group)
+    : node(std::move(group)), namesFrom(namesSourceOf(std::get<Group>(node))) {}
+
+// The group itself, or, when its only element with names is a group, that
+// group's source; null when no element has names. One step per element,
+// never a walk down nested groups.
+const Group* Test::Box::namesSourceOf(const Group& group) noexcept {
+  const Box* only = nullptr;
+  for (const Test& element : group.tests) {
+    if (!element.box_->contributesNames()) continue;
+    if (only != nullptr) return &group;
+    only = element.box_;
+  }
+  if (only == nullptr) return nullptr;
+  if (std::holds_alternative<Named>(only->node)) return &group;
+  return only->namesFrom;
+}
+
+bool Test::Box::contributesNames() const noexcept {
+  return std::holds_alternative<Named>(node) || namesFrom != nullptr;
+}
+
+Test::Test(Single single) : box_(new Box(std::move(single))) {}
+Test::Test(Named named) : box_(new Box(std::move(named))) {}
+Test::Test(Group group) : box_(new Box(std::move(group))) {}
+Test::Test(const Test& other) noexcept : box_(acquire(other.box_)) {}
+Test::Test(Test&& other) noexcept : box_(std::exchange(other.box_, nullptr)) {}
+
+Test& Test::operator=(const Test& other) noexcept {
+  if (this != &other) release(std::exchange(box_, acquire(other.box_)));
+  return *this;
+}
+
+Test& Test::operator=(Test&& other) noexcept {
+  if (this != &other) release(std::exchange(box_, std::exchange(other.box_, nullptr)));
+  return *this;
+}
+
+Test::~Test() {
+  release(box_);
+}
+
+const Test::Box* Test::acquire(const Box* box) noexcept {
+  if (box != nullptr) box->refs.fetch_add(1, std::memory_order_relaxed);
+  return box;
+}
+
+// Freeing a node drops the handles it holds, which may free their nodes in
+// turn. Those are not freed from inside the first one's destructor but put
+// on a per-thread list that the outermost release works through, so that
+// the stack stays flat however deep the tree is.
+void Test::release(const Box* box) noexcept {
+  static thread_local constinit const Box* waiting = nullptr;
+  static thread_local constinit bool freeing = false;
+  if (box == nullptr || !dropReference(box->refs)) return;
+  box->nextDropped = waiting;
+  waiting = box;
+  if (freeing) return;
+  freeing = true;
+  while (waiting != nullptr) {
+    const Box* next = waiting;
+    waiting = next->nextDropped;
+    delete next;
+  }
+  freeing = false;
+}
 
 namespace {
 

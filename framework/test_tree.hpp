@@ -2,13 +2,17 @@
 //
 // A `Test` is a handle to one shared, immutable node (`Single`, `Named` or
 // `Group`); copying it shares the node and so the whole subtree below it.
+// Dropping the last handle of a tree frees its nodes in a loop, and the
+// names a group passes up are found without walking nested groups again, so
+// neither the depth nor the size of a tree is limited by the stack.
 // Suites are written with `test`, `describe` and `concat`, which turn a bad
 // definition (blank description, empty list, clashing names) into a failing
 // test instead of raising an error.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +29,10 @@ struct Single;
 struct Named;
 struct Group;
 
+namespace detail {
+struct NameWalk;
+}  // namespace detail
+
 class Test {
  public:
   using Node = std::variant<Single, Named, Group>;
@@ -32,6 +40,11 @@ class Test {
   explicit Test(Single single);
   explicit Test(Named named);
   explicit Test(Group group);
+  Test(const Test& other) noexcept;
+  Test(Test&& other) noexcept;
+  Test& operator=(const Test& other) noexcept;
+  Test& operator=(Test&& other) noexcept;
+  ~Test();
 
   /// The node this handle shares.
   const Node& node() const noexcept;
@@ -39,7 +52,13 @@ class Test {
   bool sameNode(const Test& other) const noexcept;
 
  private:
-  std::shared_ptr<const Node> node_;
+  friend struct detail::NameWalk;
+  struct Box;
+
+  static const Box* acquire(const Box* box) noexcept;
+  static void release(const Box* box) noexcept;
+
+  const Box* box_;
 };
 
 /// One runnable test; it has no name of its own.
@@ -58,12 +77,31 @@ struct Group {
   List<Test> tests;
 };
 
+// A node with its reference count and what the name check needs of it.
 // Defined here, where the alternatives of `Node` are complete.
+struct Test::Box {
+  explicit Box(Single single);
+  explicit Box(Named named);
+  explicit Box(Group group);
+  /// True when the node contributes a name: a `Named`, or a group that does.
+  bool contributesNames() const noexcept;
+  static const Group* namesSourceOf(const Group& group) noexcept;
+
+  mutable std::atomic<std::size_t> refs{1};
+  const Node node;
+  // For a group that contributes names: the group whose elements hold them,
+  // itself or the one nested group it only passes on; else null. Points into
+  // a node that this one keeps alive.
+  const Group* const namesFrom;
+  // Links the nodes waiting to be freed on this thread (see release).
+  mutable const Box* nextDropped = nullptr;
+};
+
 inline const Test::Node& Test::node() const noexcept {
-  return *node_;
+  return box_->node;
 }
 inline bool Test::sameNode(const Test& other) const noexcept {
-  return node_ == other.node_;
+  return box_ == other.box_;
 }
 
 /// A `Single` whose body always gives `Fail`(failure).

@@ -4,7 +4,16 @@
 // insertions and erasures. After every step
 // the buffer's invariants hold, its text and recorded breaks equal those of
 // the plain model, the cursor equals the model's cursor, and the buffer the
-// step started from still holds its old text.
+// step started from still holds its old text. Every motion's cursor lies in
+// 0 .. max(n - 2, 0).
+//
+// A program may also give pieces vectors that do not describe them
+// (unsorted, negative, repeated, past the piece or far outside it). Nothing
+// checks a vector, so then only the text is compared and the vector
+// invariants are not checked, and "j" and "k", which take their columns from
+// the vectors, need only land on the line the model says (anywhere on it);
+// every other key still gives exactly the model's cursor, and no error may
+// escape.
 //
 // Input layout (ByteReader; every read past the end gives 0):
 //   chunks: one byte c (c % 6 chunks), then per chunk a repeat byte r
@@ -16,8 +25,10 @@
 //   pieces: vector bytes: with offsets, one per piece; with regular cuts, a
 //           byte p and then p % 4 + 1 bytes used in turn. The low two bits
 //           of a vector byte choose the piece's vector (computed from the
-//           piece, none, a slice of the whole text's vector, or a scattered
-//           subset seeded by the upper bits);
+//           piece, none, a slice of the whole text's vector, or, for 3,
+//           one seeded by the upper five bits: a scattered subset of the
+//           piece's offsets when bit 2 is clear, a vector that does not
+//           describe the piece when it is set);
 //   steps:  until the input ends (at most kMaxSteps), an op byte, op % 20:
 //           0 moveGapToIdx(u16 % (n + 5) - 2);
 //           1 moveGapToLine(byte % (lines + 4) - 1);
@@ -55,6 +66,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "byte_reader.hpp"
@@ -66,6 +78,7 @@
 #include "modal/buffer/text_buffer.hpp"
 #include "modal/buffer/text_cursor.hpp"
 #include "modal/editing/edit.hpp"
+#include "modal/motions/motion_table.hpp"
 #include "modal/normal/editor_state.hpp"
 #include "modal/normal/handle_key.hpp"
 
@@ -76,6 +89,9 @@ constexpr int32_t kMaxText = 6000;
 constexpr int kMaxSteps = 256;
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+// Far outside any piece, yet far enough from the int32 limits that the
+// buffer's shifts of a vector (at most the text's length) cannot overflow.
+constexpr int32_t kFar = 1000000000;
 
 // The keys the program picks from most of the time: every key with a
 // meaning, the ones reserved for later commands, and a few others.
@@ -127,6 +143,39 @@ std::vector<int32_t> breaksOf(const std::string& s) {
       if (i + 1 < n && s[static_cast<std::size_t>(i + 1)] == '\n') ++i;
     } else if (s[static_cast<std::size_t>(i)] == '\n') {
       out.push_back(i);
+    }
+  }
+  return out;
+}
+
+// A vector that does not describe a piece of `length` bytes: one to six
+// positions, each inside the piece in any order, negative, past the end, far
+// outside, or the one before again.
+std::vector<int32_t> badBreaks(uint32_t seed, int32_t length) {
+  uint32_t x = seed * 2654435761u + 7;
+  const auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 16;
+  };
+  std::vector<int32_t> out;
+  for (uint32_t i = next() % 6 + 1; i > 0; --i) {
+    const auto r = static_cast<int32_t>(next() % static_cast<uint32_t>(length + 3));
+    switch (next() % 5) {
+      case 0:
+        out.push_back(length > 0 ? r % length : 0);
+        break;
+      case 1:
+        out.push_back(-1 - r);
+        break;
+      case 2:
+        out.push_back(length + r);
+        break;
+      case 3:
+        out.push_back(next() % 2 == 0 ? kFar : -kFar);
+        break;
+      default:
+        out.push_back(out.empty() ? 0 : out.back());
+        break;
     }
   }
   return out;
@@ -254,7 +303,14 @@ class Program {
           }
           break;
         default: {
-          uint32_t x = static_cast<uint32_t>(mode >> 2) * 2654435761u + 1;
+          if ((mode & 4) != 0) {
+            local = badBreaks(static_cast<uint32_t>(mode >> 3) ^ (static_cast<uint32_t>(from) << 5),
+                              to - from);
+            breaks = LineBreaks(local);
+            badVectors_ = true;
+            break;
+          }
+          uint32_t x = static_cast<uint32_t>(mode >> 3) * 2654435761u + 1;
           for (int32_t p = 0; p < to - from; ++p) {
             x = x * 1103515245u + 12345u;
             if ((x >> 16) % 5 == 0) local.push_back(p);
@@ -273,6 +329,7 @@ class Program {
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) list = cons(*it, std::move(list));
     buffer_ = fromPieces(std::move(list));
     model_ = ModelState{text, recorded, 0};
+    if (badVectors_) desc << " (vectors that do not describe their pieces)";
     log_.push_back(desc.str());
     check("fromPieces");
   }
@@ -280,14 +337,18 @@ class Program {
   // The buffer against the model, after `what`.
   void check(const std::string& what) {
     try {
-      checkInvariants(buffer_);
+      if (!badVectors_) checkInvariants(buffer_);
     } catch (const Error& e) {
       fail(what + ": invariant broken: " + e.message());
     }
     const std::string text = textOf(buffer_);
     if (text != model_.text) fail(what + ": text \"" + escaped(text) + "\"");
     const std::vector<int32_t> breaks = recordedBreaks(buffer_);
-    if (breaks != model_.breaks) fail(what + ": recorded breaks " + listOf(breaks));
+    if (badVectors_) {
+      model_.breaks = breaks;  // what the vectors hold now; moveGapToLine counts them
+    } else if (breaks != model_.breaks) {
+      fail(what + ": recorded breaks " + listOf(breaks));
+    }
     // A join makes at most 1024 bytes and 32 breaks, and cuts only shrink
     // pieces, so no piece outgrows both that bound and the largest given one.
     for (const List<Piece>* side : {&buffer_.leftPieces, &buffer_.rightPieces}) {
@@ -347,6 +408,11 @@ class Program {
     buffer_ = moveGapToLine(before, target);
     check(what);
     checkUntouched(before, model_.text, what);
+    // With vectors that do not describe their pieces, a deletion at the start
+    // of a piece can leave gapLine off the sum of the left counts (deleteRange
+    // counts the breaks of the empty prefix, which only a vector with
+    // negative positions has), so the line a move lands on is not checked.
+    if (badVectors_) return;
     const bool hasHead = !buffer_.rightPieces.empty();
     const int32_t count = hasHead ? buffer_.rightPieces.head().breaks.count() : 0;
     const int32_t line = buffer_.gapLine;
@@ -402,15 +468,22 @@ class Program {
     const std::string what = "handleKey(" + keyName(k) + ") at " + std::to_string(model_.cursor);
     log_.push_back(what);
     const EditorState before = newEditorState(buffer_, model_.cursor);
-    const ModelState expected = modelKey(model_, k);
+    ModelState expected = modelKey(model_, k);
+    const auto [least, greatest] =
+        badVectors_ ? modelCursorRange(model_, k) : std::pair{expected.cursor, expected.cursor};
     const EditorState got = handleKey(k, before);
     const std::string oldText = model_.text;
+    if (motionOfKey(k) != nullptr && (got.cursorIdx < 0 || got.cursorIdx > std::max(n() - 2, 0))) {
+      fail(what + ": cursor " + std::to_string(got.cursorIdx) + " outside the text");
+    }
+    if (got.cursorIdx < least || got.cursorIdx > greatest) {
+      fail(what + ": cursor " + std::to_string(got.cursorIdx) + ", model " +
+           (least == greatest ? std::to_string(least)
+                              : std::to_string(least) + " .. " + std::to_string(greatest)));
+    }
+    expected.cursor = got.cursorIdx;  // within the model's answer
     buffer_ = got.buffer;
     model_ = expected;
-    if (got.cursorIdx != expected.cursor) {
-      fail(what + ": cursor " + std::to_string(got.cursorIdx) + ", model " +
-           std::to_string(expected.cursor));
-    }
     check(what);
     checkUntouched(before.buffer, oldText, what);
     if (!modelKeyActs(k) && k != 'z' &&
@@ -508,7 +581,9 @@ class Program {
   // buffer it gave; the new state becomes the current one and is kept.
   void afterEdit(const std::string& what, const ModelState& from, const ModelState& expected,
                  const TextBuffer& got) {
-    const bool wasExact = from.breaks == breaksOf(from.text);
+    // With vectors that do not describe their pieces only the text is
+    // compared (check), and exactness means nothing.
+    const bool wasExact = !badVectors_ && from.breaks == breaksOf(from.text);
     buffer_ = got;
     model_ = expected;
     check(what);
@@ -653,7 +728,7 @@ class Program {
     try {
       const EditorState got = handleKey(k, newEditorState(buffer_, cursor));
       try {
-        checkInvariants(got.buffer);
+        if (!badVectors_) checkInvariants(got.buffer);
       } catch (const Error& e) {
         fail(what + ": invariant broken: " + e.message());
       }
@@ -671,6 +746,7 @@ class Program {
   std::vector<std::string> log_;
   int32_t maxLength_ = 0;
   int32_t maxBreaks_ = 0;
+  bool badVectors_ = false;  // some piece has a vector that does not describe it
 };
 
 }  // namespace

@@ -20,10 +20,15 @@ bool blank(unsigned char b) {
   return cls(b) == Cls::Space;
 }
 
+// Where the columns come from: the recorded breaks, or the least (0) or the
+// greatest (the position itself) column any vector can give.
+enum class Columns { Recorded, Least, Greatest };
+
 // The text as the motions read it: T[i] for 0 <= i < n.
 struct Text {
   const std::string& s;
   const std::vector<int32_t>& breaks;
+  Columns columns = Columns::Recorded;
   int n() const { return static_cast<int>(s.size()); }
   unsigned char at(int i) const {
     return static_cast<unsigned char>(s.at(static_cast<std::size_t>(i)));
@@ -41,6 +46,8 @@ struct Text {
   // The column by the recorded breaks: 0 on a recorded break, else the
   // distance from the nearest recorded break before i, else i itself.
   int col(int i) const {
+    if (columns == Columns::Least) return 0;
+    if (columns == Columns::Greatest) return i;
     int last = -1;
     for (int32_t b : breaks) {
       if (b == i) return 0;
@@ -290,6 +297,32 @@ void modelDelete(ModelState& s, int32_t count, int32_t start) {
     }
   }
   s.breaks = std::move(kept);
+}
+
+std::pair<int32_t, int32_t> modelCursorRange(const ModelState& s, unsigned char key) {
+  const int32_t exact = modelKey(s, key).cursor;
+  const Text t{s.text, s.breaks};
+  const int n = t.n();
+  const int c = s.cursor;
+  if ((key != 'j' && key != 'k') || c >= n || (key == 'k' && t.nl(c))) return {exact, exact};
+  int lo = 0;
+  int hi = 0;
+  if (key == 'j') {
+    // The step grows with the column.
+    lo = moveDown(Text{s.text, s.breaks, Columns::Least}, c);
+    hi = moveDown(Text{s.text, s.breaks, Columns::Greatest}, c);
+  } else {
+    // Anywhere from the start of the previous line to its last byte (to its
+    // "\n" when it is empty); 0 when there is none.
+    int p = c - 1;
+    while (p >= 0 && !t.nl(p)) --p;
+    if (p > 0) {
+      lo = t.start(p);
+      hi = std::max(lo, p - 1);
+    }
+  }
+  const auto rule = [n](int m) { return m >= n - 1 ? std::max(n - 2, 0) : m; };
+  return {rule(lo), rule(hi)};
 }
 
 bool modelKeyActs(unsigned char key) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace modal::fuzz {
@@ -25,6 +26,13 @@ void modelDelete(ModelState& s, int32_t count, int32_t start);
 
 /// The state after `key`, for 0 <= s.cursor <= length of the text.
 ModelState modelKey(const ModelState& s, unsigned char key);
+
+/// The least and the greatest cursor that `key` may give from s.cursor (0 <=
+/// s.cursor <= length of the text) when the vectors say nothing true of the
+/// columns: "j" and "k" may then take any column from 0 to the position they
+/// ask about, and land anywhere on the next or the previous line. For every
+/// other key both are modelKey's cursor.
+std::pair<int32_t, int32_t> modelCursorRange(const ModelState& s, unsigned char key);
 
 /// True for the keys that move the cursor or delete (the others leave the
 /// state as it is).

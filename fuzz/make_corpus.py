@@ -127,6 +127,12 @@ def keys_seeds():
                                            .walk(1200, [("a", 63)] * 5 + [("r", 63)] * 30 + [("a", 63)] * 20)
                                            .end().walk(1210, [("r", 63)] * 30 + [("a", 63)] * 25)
                                            .cursor(1150).keys("kkkkbBb0^").gap(-1).cursor(1100).keys("jjwWeE$"))
+    # Vectors that do not describe their pieces (mode 7 with a seed above).
+    yield "bad_vectors", (KeysSeed([(b"ab\ncd\n\nef gh\n", 12)], cuts=[3, 8, 20, 21, 60],
+                                   modes=[7, 1, 0, 7 | 16, 1, 7 | 248])
+                          .cursor(3).keys("jjjjkkkk").cursor(40).keys("jkjk$0^").gap(70).cursor(90)
+                          .keys("kkkjjj").line(3).delete(5, 10).cursor(12).keys("jkx").end()
+                          .cursor(150).keys("kkkkkGjj"))
     yield "empty", (KeysSeed([]).keys("hljk0$wWbBeE^%Gxz").delete(1, 0).gap(1).gap(-1)
                     .extreme(1, "^").extreme(4, "G").walk(0, [("n",), ("p",), ("r", 3), ("a", 5)]))
 

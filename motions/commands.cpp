@@ -5,7 +5,8 @@
 #include "modal/base/checked.hpp"
 #include "modal/buffer/text_cursor.hpp"
 #include "modal/motions/char_class.hpp"
-#include "modal/motions/scan.hpp"
+#include "modal/motions/detail/byte_scan.hpp"
+#include "modal/motions/detail/cursor_lines.hpp"
 
 namespace modal {
 
@@ -84,13 +85,13 @@ CommandResult firstNonBlank(const TextBuffer& buffer, int32_t c) {
   {
     TextCursor t(atCursor, c);
     if (c < 0 || t.valid()) {
-      if (t.get() != '\n') s = scan::lineStartAt(t);
+      if (t.get() != '\n') s = detail::lineStartAt(t);
     }
   }
   CommandResult result{s, moveGapToIdx(atCursor, s)};
   TextCursor t(result.buffer, s);
   if (!t.valid()) return result;  // s >= n
-  if (!scan::forwardWhile(t, isSpaceByte)) {
+  if (!detail::forwardWhile(t, isSpaceByte)) {
     result.cursorIdx = subChecked(t.position(), 1);  // only white space up to the end: n - 1
   } else {
     result.cursorIdx = t.position();

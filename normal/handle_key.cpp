@@ -7,43 +7,10 @@
 #include "modal/buffer/delete_range.hpp"
 #include "modal/buffer/text_cursor.hpp"
 #include "modal/motions/commands.hpp"
-#include "modal/motions/scan.hpp"
 
 namespace modal {
 
 namespace {
-
-// One motion step from the byte under t; t ends next to the bytes the step
-// read last.
-int32_t step(MotionKind kind, TextCursor& t) {
-  switch (kind) {
-    case MotionKind::moveLeft:
-      return scan::moveLeftFrom(t);
-    case MotionKind::moveRight:
-      return scan::moveRightFrom(t);
-    case MotionKind::moveDown:
-      return scan::moveDownFrom(t);
-    case MotionKind::moveUp:
-      return scan::moveUpFrom(t);
-    case MotionKind::lineStart:
-      return scan::lineStartFrom(t);
-    case MotionKind::lineEnd:
-      return scan::lineEndFrom(t);
-    case MotionKind::nextWordStart:
-      return scan::nextWordStartFrom(t);
-    case MotionKind::nextBigWordStart:
-      return scan::nextBigWordStartFrom(t);
-    case MotionKind::prevWordStart:
-      return scan::prevWordStartFrom(t);
-    case MotionKind::prevBigWordStart:
-      return scan::prevBigWordStartFrom(t);
-    case MotionKind::wordEnd:
-      return scan::wordEndFrom(t);
-    case MotionKind::bigWordEnd:
-      return scan::bigWordEndFrom(t);
-  }
-  throwSubscript();  // not a MotionKind
-}
 
 // Moves t, a cursor on `buffer`, to i from where it is (after a long scan it
 // stands near i, where a new cursor would walk every piece from the gap
@@ -85,14 +52,8 @@ bool deletableAt(const TextBuffer& buffer, int32_t c) {
   return t.get() != '\n';
 }
 
-}  // namespace
-
-int32_t clampToText(int32_t m, int32_t n) {
-  return m >= subChecked(n, 1) ? std::max(subChecked(n, 2), 0) : m;
-}
-
-EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& state) {
-  if (count <= 0) return state;
+// repeatMotion with the step of its row, found once by the caller; count >= 1.
+EditorState repeatStep(int32_t (*step)(TextCursor&), int32_t count, const EditorState& state) {
   int32_t c = state.cursorIdx;
   TextBuffer b = state.buffer;
   while (true) {
@@ -105,7 +66,7 @@ EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& stat
       // textLength is cheap here.
       m = std::max(subChecked(textLength(b), 2), 0);
     } else {
-      m = clampNear(t, b, step(kind, t));
+      m = clampNear(t, b, step(t));
     }
     if (m == c) break;
     count = subChecked(count, 1);
@@ -113,6 +74,17 @@ EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& stat
     if (count == 0) break;
   }
   return newEditorState(std::move(b), c);
+}
+
+}  // namespace
+
+int32_t clampToText(int32_t m, int32_t n) {
+  return m >= subChecked(n, 1) ? std::max(subChecked(n, 2), 0) : m;
+}
+
+EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& state) {
+  if (count <= 0) return state;
+  return repeatStep(motionOf(kind).step, count, state);
 }
 
 EditorState deleteChars(int32_t count, const EditorState& state) {
@@ -140,35 +112,11 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
 }
 
 EditorState handleKey(unsigned char key, const EditorState& state) {
-  const auto motion = [&state](MotionKind kind) { return repeatMotion(kind, 1, state); };
+  if (const Motion* motion = motionOfKey(key)) return repeatStep(motion->step, 1, state);
   const auto command = [](CommandResult r) {
     return newEditorState(std::move(r.buffer), r.cursorIdx);
   };
   switch (key) {
-    case 'h':
-      return motion(MotionKind::moveLeft);
-    case 'l':
-      return motion(MotionKind::moveRight);
-    case 'j':
-      return motion(MotionKind::moveDown);
-    case 'k':
-      return motion(MotionKind::moveUp);
-    case '0':
-      return motion(MotionKind::lineStart);
-    case '$':
-      return motion(MotionKind::lineEnd);
-    case 'w':
-      return motion(MotionKind::nextWordStart);
-    case 'W':
-      return motion(MotionKind::nextBigWordStart);
-    case 'b':
-      return motion(MotionKind::prevWordStart);
-    case 'B':
-      return motion(MotionKind::prevBigWordStart);
-    case 'e':
-      return motion(MotionKind::wordEnd);
-    case 'E':
-      return motion(MotionKind::bigWordEnd);
     case '^':
       return command(firstNonBlank(state.buffer, state.cursorIdx));
     case '%':

@@ -1,27 +1,13 @@
-// The normal-mode key interpreter.
+// The normal-mode key interpreter. The motion keys, with their MotionKind and
+// step, are the rows of modal/motions/motion_table.hpp.
 #pragma once
 
 #include <cstdint>
 
+#include "modal/motions/motion_table.hpp"
 #include "modal/normal/editor_state.hpp"
 
 namespace modal {
-
-/// The motions that repeatMotion runs, one per motion key.
-enum class MotionKind {
-  moveLeft,
-  moveRight,
-  moveDown,
-  moveUp,
-  lineStart,
-  lineEnd,
-  nextWordStart,
-  nextBigWordStart,
-  prevWordStart,
-  prevBigWordStart,
-  wordEnd,
-  bigWordEnd,
-};
 
 /// The end-of-text rule: a motion result m >= n - 1 becomes max(n - 2, 0).
 int32_t clampToText(int32_t m, int32_t n);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "modal/base/errors.hpp"
-#include "modal/framework/text.hpp"
+#include "modal/base/strings.hpp"
 #include "modal/runner/run_tests.hpp"
 #include "modal/runner/standard_output.hpp"
 #include "modal/runner/text_output.hpp"
@@ -25,6 +25,8 @@ void writeToStandardError(std::string_view text) noexcept {
   writeAll(STDERR_FILENO, text.data(), text.size(), written);
 }
 
+constexpr std::string_view kUnknownError = "unhandled exception: unknown error\n";
+
 // Writes the message for the exception being handled. Raises only when
 // forming the message does.
 void reportCurrentException() {
@@ -36,9 +38,14 @@ void reportCurrentException() {
     // A fixed text: reporting this must not need memory.
     writeToStandardError("unhandled exception: out of memory\n");
   } catch (const std::exception& e) {
-    writeToStandardError(concatText({"unhandled exception: ", e.what(), "\n"}));
+    const char* what = e.what();
+    if (what == nullptr) {
+      writeToStandardError(kUnknownError);
+    } else {
+      writeToStandardError(concatText({"unhandled exception: ", what, "\n"}));
+    }
   } catch (...) {
-    writeToStandardError("unhandled exception: unknown error\n");
+    writeToStandardError(kUnknownError);
   }
 }
 
@@ -57,9 +64,11 @@ void reportCurrentException() {
 void runProgram(const std::function<Test()>& buildSuite) {
   try {
     setUpStandardOutput();
-    // A reader that goes away must surface as a failed write (EPIPE) on
-    // the top-level path, not as a silent death by signal.
+    // A reader that goes away, or a file-size limit, must surface as a
+    // failed write (EPIPE, EFBIG) on the top-level path, not as a silent
+    // death by signal.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     const Test suite = buildSuite();
     runTests(suite);
   } catch (...) {

@@ -4,7 +4,6 @@
 
 #include "modal/base/checked.hpp"
 #include "modal/base/strings.hpp"
-#include "modal/framework/text.hpp"
 #include "modal/runner/standard_output.hpp"
 
 namespace modal {

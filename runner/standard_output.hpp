@@ -8,7 +8,10 @@
 namespace modal {
 
 /// Makes the standard output stream (choosing its buffering by isatty(1))
-/// and registers the exit-time flush with std::atexit. Later calls do
+/// and registers the exit-time flush with std::atexit. A closed fd 1 or 2
+/// is first held by a descriptor that refuses writes, so that a file the
+/// program opens later cannot take its number and receive the report or
+/// the error messages; writing to it still fails with EBADF. Later calls do
 /// nothing.
 void setUpStandardOutput();
 

@@ -1,5 +1,6 @@
 #include "modal/runner/text_output.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,12 +11,34 @@
 
 namespace modal {
 
+namespace {
+
+// Waits until `fd` takes more bytes; gives 0, or the errno of a failed poll.
+// An error condition on the descriptor also ends the wait: the next write
+// then reports it.
+int awaitWritable(int fd) noexcept {
+  pollfd p{fd, POLLOUT, 0};
+  while (::poll(&p, 1, -1) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int writeAll(int fd, const char* data, std::size_t size, std::size_t& written) noexcept {
   written = 0;
   while (written < size) {
     const ssize_t n = ::write(fd, data + written, size - written);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A non-blocking descriptor that is full: wait for room as a
+        // blocking one would.
+        const int err = awaitWritable(fd);
+        if (err != 0) return err;
+        continue;
+      }
       return errno;
     }
     // A write that accepts nothing would make this loop spin forever.

@@ -55,8 +55,6 @@ class FdOutput final : public TextOutput {
   void write(std::string_view text) override;
   void flush() override;
 
-  /// The buffering this stream was made with.
-  BufferMode mode() const noexcept { return mode_; }
   /// The number of bytes waiting in the buffer.
   std::size_t buffered() const noexcept { return used_; }
 
@@ -71,7 +69,8 @@ class FdOutput final : public TextOutput {
 };
 
 /// Writes all of [data, data + size) to `fd`, retrying on EINTR and after
-/// partial writes. Gives 0, or the errno of the write that failed; `written`
+/// partial writes, and waiting for room (poll) when a non-blocking `fd` is
+/// full. Gives 0, or the errno of the write that failed; `written`
 /// is the number of bytes that went out either way.
 int writeAll(int fd, const char* data, std::size_t size, std::size_t& written) noexcept;
 

@@ -1,6 +1,7 @@
 #include "modal/suite/cursor_tests.hpp"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,7 @@ TextBuffer buildText(Text text) {
     case Text::H:
       return pieces({"hello\nworld"});
   }
-  throwSubscript();
+  std::abort();  // unreachable: every Text is a case above
 }
 
 // The cursor after one key on a fresh state.

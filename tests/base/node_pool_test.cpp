@@ -59,6 +59,24 @@ void onThread(F f) {
   t.join();
 }
 
+// Decided by the process, not by how this file was compiled: the address
+// sanitizer's runtime or MODAL_NODE_CACHE=off turn the cache off.
+TEST(NodePool, IsOffExactlyWhenTheSanitizerRunsOrTheEnvironmentSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+  constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+  constexpr bool kSanitized = false;
+#endif
+  const char* env = std::getenv("MODAL_NODE_CACHE");
+  const bool switchedOff = env != nullptr && std::string(env) == "off";
+  EXPECT_EQ(nodeCacheOn(), !kSanitized && !switchedOff);
+  IntList::releaseCachedNodes();
+  countDown(10);
+  EXPECT_EQ(IntList::cachedNodes(), nodeCacheOn() ? 10U : 0U);
+}
+
 TEST(NodePool, DroppedNodesServeTheNextLists) {
   if (!nodeCacheOn()) GTEST_SKIP() << "the cache is off";
   IntList::releaseCachedNodes();

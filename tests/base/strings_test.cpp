@@ -1,8 +1,11 @@
 #include "modal/base/strings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <string>
+
+#include "modal/base/errors.hpp"
 
 namespace modal {
 namespace {
@@ -31,6 +34,25 @@ TEST(JoinWith, JoinsWithTheSeparatorBetweenNeighbours) {
   EXPECT_EQ(joinWith({"a", "b", "c"}, '.'), "a.b.c");
   EXPECT_EQ(joinWith({"x", ""}, '.'), "x.");
   EXPECT_EQ(joinWith({"", ""}, '-'), "-");
+}
+
+TEST(ConcatText, PutsThePartsOneAfterTheOther) {
+  EXPECT_EQ(concatText({}), "");
+  EXPECT_EQ(concatText({"", ""}), "");
+  EXPECT_EQ(concatText({"=== PASS: ", "a.b", "\n"}), "=== PASS: a.b\n");
+  EXPECT_EQ(concatText({std::string_view("\0x", 2), "y"}), std::string("\0xy", 3));
+}
+
+// Parts that add up to more than 2147483647 bytes, over memory that cannot
+// be read: the limit must be found before a single byte is copied.
+TEST(ConcatText, ChecksTheLengthLimitBeforeCopying) {
+  constexpr std::size_t kPart = std::size_t{1} << 30;
+  void* reserved = ::mmap(nullptr, kPart, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  const std::string_view part(static_cast<const char*>(reserved), kPart);
+  EXPECT_THROW(concatText({part, part}), SizeError);
+  EXPECT_THROW(concatText({part, "x", part}), SizeError);
+  ::munmap(reserved, kPart);
 }
 
 }  // namespace

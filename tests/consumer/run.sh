@@ -36,6 +36,10 @@ folders=$(cd "$prefix/include/modal" && ls | tr '\n' ' ')
   fail "unexpected header folders under include/modal: $folders"
 strays=$(find "$prefix/include" -type f ! -name '*.hpp')
 [ -z "$strays" ] || fail "non-header files installed: $strays"
+# detail/ headers stay in the source tree, so no installed header may need one.
+if grep -rn '#include "modal/[a-z]*/detail/' "$prefix/include"; then
+  fail "installed headers include internal detail/ headers (lines above)"
+fi
 if grep -n -e '-W[a-z]' "$package"/ModalEditorTargets*.cmake; then
   fail "the exported targets carry warning flags (lines above)"
 fi

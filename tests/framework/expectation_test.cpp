@@ -52,5 +52,11 @@ TEST(ExpectIsTrue, FalseGivesTheOneSharedFailure) {
   EXPECT_EQ(std::get<Fail>(a).shared(), isTrueFailure());
 }
 
+TEST(Fail, ANullFailureIsAFailureThatSaysSo) {
+  const Fail fail{std::shared_ptr<const Failure>()};
+  ASSERT_NE(fail.shared(), nullptr);
+  EXPECT_EQ(renderFailure(fail.failure()), "Fail: No failure was given.");
+}
+
 }  // namespace
 }  // namespace modal

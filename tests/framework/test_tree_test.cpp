@@ -1,6 +1,7 @@
 #include "modal/framework/test_tree.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <functional>
 #include <string>
@@ -194,6 +195,73 @@ TEST(Constructors, LongListsDoNotRecurse) {
   const modal::Test rejected = concat(tests.finish());
   EXPECT_EQ(shape(rejected), "F(" + groupDup("t7") + ")");
 }
+
+// Trees far deeper than any stack holds frames for: building, checking the
+// names and dropping them must all work in loops. A chain of groups passes
+// the leaf's name up, so a clash with it is still found at the top.
+struct DeepCase {
+  const char* label;
+  std::function<modal::Test(modal::Test, const std::string& name)> wrap;
+  bool leafNameSeenAtTop;
+};
+
+void PrintTo(const DeepCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class DeepTrees : public ::testing::TestWithParam<DeepCase> {};
+
+// Runs f on a thread with a stack of a fixed, modest size, so that a
+// recursion over the depth fails the same way wherever the test runs.
+void onSmallStack(const std::function<void()>& f) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, std::size_t{1} << 20), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST_P(DeepTrees, BuildCheckAndDropWithoutRecursion) {
+  onSmallStack([] {
+    constexpr int kDepth = 100000;
+    modal::Test tree = test("leaf", passBody);
+    for (int i = 0; i < kDepth; ++i) tree = GetParam().wrap(std::move(tree), std::to_string(i));
+    const modal::Test clash = concat({tree, test("leaf", passBody)});
+    if (GetParam().leafNameSeenAtTop) {
+      EXPECT_EQ(shape(clash), "F(" + groupDup("leaf") + ")");
+    } else {
+      EXPECT_TRUE(std::holds_alternative<Group>(clash.node()));
+    }
+    tree = test("other", passBody);  // the last handle of the deep tree goes here
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, DeepTrees,
+    ::testing::Values(
+        DeepCase{
+            "Describe",
+            [](modal::Test t, const std::string& name) { return describe(name, {std::move(t)}); },
+            false},
+        DeepCase{"Concat", [](modal::Test t, const std::string&) { return concat({std::move(t)}); },
+                 true},
+        DeepCase{"ConcatWithNamelessNeighbours",
+                 [](modal::Test t, const std::string&) {
+                   return concat({modal::Test(Group{}), std::move(t), test(" ", passBody)});
+                 },
+                 true},
+        DeepCase{"NamedDirectly",
+                 [](modal::Test t, const std::string& name) {
+                   return modal::Test(Named{name, std::move(t)});
+                 },
+                 false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace modal

@@ -1,7 +1,8 @@
 // Cursors outside the text, with every key. A cursor at or beyond the end is
 // ordinary input with a defined answer; a negative one may be refused with
 // SubscriptError or OverflowError, but never crashes, never changes the text
-// and never leaves a cursor outside the text.
+// and never leaves a cursor outside the text. Last, vectors that do not
+// describe their pieces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,6 +124,59 @@ TEST(CursorOutsideTheText, NegativeCursorsAreRefusedOrLandInsideTheText) {
   for (const auto& [key, failure] : failures) {
     ADD_FAILURE() << "key " << test::describeKey(key) << " fails on " << failure.first
                   << " cases, first: " << failure.second;
+  }
+}
+
+// Pieces whose vectors do not describe them. Nothing checks a vector, so any
+// cursor inside the text is a fine answer of "j" or "k" here; one outside it,
+// or an error, is not, and a count of INT32_MAX must still end. (Positions
+// near the int32 limits are left out: the buffer's checked shifts and column
+// sums raise OverflowError for them.)
+struct BadVectors {
+  const char* label;
+  std::vector<std::string> pieces;
+  std::vector<std::vector<int32_t>> breaks;
+};
+
+const std::vector<BadVectors> kBadVectors = {
+    {"past its piece", {"ab\n", "cd\nef"}, {{50}, {}}},
+    {"unsorted", {"ab\ncd\nef\n", "gh\nij"}, {{8, 2, 5}, {2, 0}}},
+    {"negative", {"ab\n", "cd\nef", "\ngh"}, {{-7}, {-1, 2}, {-3}}},
+    {"duplicated", {"ab\ncd\n", "x\ny\n"}, {{2, 2, 5, 5}, {1, 1, 3}}},
+    {"out of range both ways", {"abc", "de\nf\n", "g"}, {{3, 1000}, {-1000, 7}, {1}}},
+    {"far out", {"ab\n", "cd\n\nef", "gh"}, {{1000000000}, {-1000000000, 2}, {}}},
+    {"breaks in an empty piece", {"ab\n", "", "cd\nef\n"}, {{2}, {0, 3}, {}}},
+};
+
+TEST(BadVectors, EveryMotionLandsInsideTheText) {
+  for (const BadVectors& c : kBadVectors) {
+    test::Layout layout{c.pieces, c.breaks, 0};
+    int32_t n = 0;
+    for (const std::string& p : c.pieces) n += static_cast<int32_t>(p.size());
+    const int32_t lastAllowed = std::max(n - 2, 0);
+    // The gap decides which pieces a walk joins and how the vectors shift.
+    for (int32_t gap : {0, n / 2, n}) {
+      layout.gap = gap;
+      const TextBuffer buffer = test::build(layout);
+      for (int32_t cursor = 0; cursor <= n; ++cursor) {
+        for (const Motion& motion : motionTable()) {
+          for (int32_t count : {1, 2, kMax}) {
+            SCOPED_TRACE(std::string(c.label) + ": " + test::describe(layout) + " cursor " +
+                         std::to_string(cursor) + " key " + test::describeKey(motion.key) +
+                         " count " + std::to_string(count));
+            try {
+              const EditorState got =
+                  repeatMotion(motion.kind, count, newEditorState(buffer, cursor));
+              EXPECT_GE(got.cursorIdx, 0);
+              EXPECT_LE(got.cursorIdx, lastAllowed);
+              EXPECT_EQ(textOf(got.buffer), textOf(buffer));
+            } catch (const Error& e) {
+              ADD_FAILURE() << "raised " << e.message();
+            }
+          }
+        }
+      }
+    }
   }
 }
 

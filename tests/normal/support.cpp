@@ -5,44 +5,17 @@
 #include <sstream>
 
 #include "modal/base/errors.hpp"
-#include "modal/motions/char_motions.hpp"
+#include "modal/buffer/text_cursor.hpp"
 #include "modal/motions/commands.hpp"
-#include "modal/motions/word_motions.hpp"
 #include "modal/normal/handle_key.hpp"
 
 namespace modal::test {
 namespace {
 
-using StepFunction = int32_t (*)(const TextBuffer&, int32_t);
-
-StepFunction stepFunction(MotionKind kind) {
-  switch (kind) {
-    case MotionKind::moveLeft:
-      return moveLeft;
-    case MotionKind::moveRight:
-      return moveRight;
-    case MotionKind::moveDown:
-      return moveDown;
-    case MotionKind::moveUp:
-      return moveUp;
-    case MotionKind::lineStart:
-      return lineStart;
-    case MotionKind::lineEnd:
-      return lineEnd;
-    case MotionKind::nextWordStart:
-      return nextWordStart;
-    case MotionKind::nextBigWordStart:
-      return nextBigWordStart;
-    case MotionKind::prevWordStart:
-      return prevWordStart;
-    case MotionKind::prevBigWordStart:
-      return prevBigWordStart;
-    case MotionKind::wordEnd:
-      return wordEnd;
-    case MotionKind::bigWordEnd:
-      return bigWordEnd;
-  }
-  return moveLeft;
+// One step of `kind` from c through the motion table, on a new cursor.
+int32_t stepAlone(MotionKind kind, const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return motionOf(kind).step(t);
 }
 
 int32_t sizeOf(const std::string& s) {
@@ -295,7 +268,7 @@ std::optional<std::string> checkKey(const Subject& subject, int32_t cursor, unsi
   try {
     if (auto kind = model::motionOfKey(key); kind && cursor < n) {
       int32_t wantStep = model::step(*kind, before, cursor);
-      int32_t gotStep = stepFunction(*kind)(buffer, cursor);
+      int32_t gotStep = stepAlone(*kind, buffer, cursor);
       if (gotStep != wantStep) {
         problems << "the step alone: expected " << wantStep << ", got " << gotStep << "\n";
       }

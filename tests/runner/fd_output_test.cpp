@@ -27,12 +27,17 @@ class Pipe {
   }
   ~Pipe() {
     closeRead();
-    if (write_ >= 0) ::close(write_);
+    closeWrite();
   }
   int writeEnd() const { return write_; }
+  int readEnd() const { return read_; }
   void closeRead() {
     if (read_ >= 0) ::close(read_);
     read_ = -1;
+  }
+  void closeWrite() {
+    if (write_ >= 0) ::close(write_);
+    write_ = -1;
   }
   // Everything readable right now.
   std::string drain() {
@@ -148,25 +153,75 @@ TEST(FdOutput, FailedWritesRaiseIoErrorsNamingTheStream) {
   }
 }
 
-TEST(FdOutput, BytesThatFailedToGoOutStayBufferedOnce) {
+// A pipe whose write end is non-blocking, filled to the brim.
+struct FullNonBlockingPipe {
+  FullNonBlockingPipe() {
+    ::fcntl(pipe.writeEnd(), F_SETFL, O_NONBLOCK);
+    const std::string filler(1 << 16, 'f');
+    ssize_t n;
+    while ((n = ::write(pipe.writeEnd(), filler.data(), filler.size())) > 0)
+      filled += static_cast<std::size_t>(n);
+  }
   Pipe pipe;
-  ::fcntl(pipe.writeEnd(), F_SETFL, O_NONBLOCK);
-  // Fill the pipe so that the next write fails with EAGAIN.
-  const std::string filler(1 << 16, 'f');
   std::size_t filled = 0;
-  while (::write(pipe.writeEnd(), filler.data(), filler.size()) > 0) filled += 1;
-  ASSERT_GT(filled, 0u);
+};
 
-  FdOutput out(pipe.writeEnd(), "<stdout>", BufferMode::Block);
+TEST(FdOutput, BytesThatFailedToGoOutStayBufferedOnce) {
+  // The stream's descriptor is /dev/full at first, then a pipe.
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const int fd = ::dup(full);
+  ASSERT_GE(fd, 0);
+  FdOutput out(fd, "<stdout>", BufferMode::Block);
   out.write("kept");
   EXPECT_NE(expectIoError(out), "no error");
   EXPECT_EQ(out.buffered(), 4u);
-  std::string drained = pipe.drain();
-  EXPECT_EQ(drained.find_first_not_of('f'), std::string::npos);
+  Pipe pipe;
+  ASSERT_EQ(::dup2(pipe.writeEnd(), fd), fd);
   out.flush();
   EXPECT_EQ(pipe.drain(), "kept");
   out.flush();
   EXPECT_EQ(pipe.drain(), "");
+  ::close(fd);
+  ::close(full);
+}
+
+// A non-blocking descriptor that is full makes the stream wait for room,
+// not fail: everything arrives once a reader comes.
+TEST(FdOutput, AFullNonBlockingDescriptorIsWaitedFor) {
+  FullNonBlockingPipe full;
+  ASSERT_GT(full.filled, 0u);
+  const std::string text(100000, 't');
+  std::string received;
+  int readEnd = -1;
+  {
+    // The pipe is full before anything goes out: the first write must wait
+    // for the reader to make room.
+    FdOutput out(full.pipe.writeEnd(), "<stdout>", BufferMode::Block);
+    out.write("head");
+    readEnd = ::dup(full.pipe.readEnd());
+    ASSERT_GE(readEnd, 0);
+    ::fcntl(readEnd, F_SETFL, 0);
+    std::thread reader([&] {
+      char chunk[4096];
+      while (received.size() < full.filled + 4 + text.size()) {
+        const ssize_t n = ::read(readEnd, chunk, sizeof chunk);
+        if (n <= 0) break;
+        received.append(chunk, static_cast<std::size_t>(n));
+      }
+    });
+    try {
+      out.write(text);
+      out.flush();
+    } catch (const IoError& e) {
+      ADD_FAILURE() << e.message();
+      full.pipe.closeWrite();  // lets the reader end
+    }
+    reader.join();
+  }
+  ::close(readEnd);
+  EXPECT_EQ(received.size(), full.filled + 4 + text.size());
+  EXPECT_TRUE(received == std::string(full.filled, 'f') + "head" + text);
 }
 
 void ignoreSignal(int) {}

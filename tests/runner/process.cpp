@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -72,10 +74,39 @@ void readAll(int fds[2], std::string* sinks[2], const std::string& until) {
   }
 }
 
+// Waits until the program `pid` has stopped filling the pipe read by `fd`:
+// it has ended, or the bytes waiting in the pipe have not grown for a while,
+// so that its writes have met a full pipe.
+void awaitStalledWriter(pid_t pid, int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int last = -1;
+  int quietRounds = 0;
+  while (std::chrono::steady_clock::now() < deadline && quietRounds < 200) {
+    siginfo_t info{};
+    check(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0,
+          "waitid");
+    if (info.si_pid == pid) return;
+    int queued = 0;
+    check(::ioctl(fd, FIONREAD, &queued) == 0, "FIONREAD");
+    quietRounds = queued > 0 && queued == last ? quietRounds + 1 : 0;
+    last = queued;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string readFile(int fd) {
+  std::string out;
+  check(::lseek(fd, 0, SEEK_SET) == 0, "lseek");
+  char chunk[65536];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(n));
+  return out;
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
-                         StdoutKind kind, const std::string& terminalUntil) {
+                         StdoutKind kind, const std::string& terminalUntil, StderrKind errKind) {
   posix_spawn_file_actions_t actions;
   check0(posix_spawn_file_actions_init(&actions), "file actions");
   posix_spawnattr_t attr;
@@ -83,6 +114,7 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   check0(posix_spawnattr_setsigdefault(&attr, &defaults), "sigdefault");
   sigset_t noMask;
   sigemptyset(&noMask);
@@ -90,17 +122,31 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
   check0(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
          "spawn flags");
 
-  int errPipe[2];
-  makePipe(errPipe);
+  int errPipe[2] = {-1, -1};
   int outPipe[2] = {-1, -1};
   int master = -1;
   int slave = -1;
+  int file = -1;
+  std::vector<std::string> command{path};
   switch (kind) {
     case StdoutKind::Pipe:
     case StdoutKind::PipeClosedEarly:
+    case StdoutKind::NonBlockingPipe:
       makePipe(outPipe);
+      if (kind == StdoutKind::NonBlockingPipe)
+        check(::fcntl(outPipe[1], F_SETFL, O_NONBLOCK) == 0, "O_NONBLOCK");
       check0(posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1), "dup2 out");
       break;
+    case StdoutKind::SmallFile: {
+      std::string name = "/tmp/modal-small-file-XXXXXX";
+      file = ::mkostemp(name.data(), O_CLOEXEC);
+      check(file >= 0, "mkostemp");
+      ::unlink(name.c_str());
+      check0(posix_spawn_file_actions_adddup2(&actions, file, 1), "dup2 file");
+      // The limit is set by a shell that then becomes the program.
+      command = {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", path};
+      break;
+    }
     case StdoutKind::DevFull:
       check0(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0), "open full");
       break;
@@ -124,25 +170,31 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
       break;
     }
   }
-  check0(posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2), "dup2 err");
+  if (errKind == StderrKind::Pipe) {
+    makePipe(errPipe);
+    check0(posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2), "dup2 err");
+  } else {
+    check0(posix_spawn_file_actions_addclose(&actions, 2), "close err");
+  }
 
+  command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   check0(spawned, "posix_spawn");
 
-  ::close(errPipe[1]);
+  if (errPipe[1] >= 0) ::close(errPipe[1]);
   if (outPipe[1] >= 0) ::close(outPipe[1]);
   if (kind == StdoutKind::PipeClosedEarly) {
     ::close(outPipe[0]);
     outPipe[0] = -1;
   }
+  if (kind == StdoutKind::NonBlockingPipe) awaitStalledWriter(pid, outPipe[0]);
 
   ProcessResult result;
   std::string* sinks[2] = {&result.out, &result.err};
@@ -158,11 +210,23 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     result.signal = WTERMSIG(status);
   }
 
-  ::close(errPipe[0]);
+  if (file >= 0) {
+    result.out = readFile(file);
+    ::close(file);
+  }
+  if (errPipe[0] >= 0) ::close(errPipe[0]);
   if (outPipe[0] >= 0) ::close(outPipe[0]);
   if (slave >= 0) ::close(slave);
   if (master >= 0) ::close(master);
   return result;
+}
+
+std::string fileContent(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string out = readFile(fd);
+  ::close(fd);
+  return out;
 }
 
 std::string describe(const ProcessResult& r) {

@@ -13,6 +13,13 @@ enum class StdoutKind {
   Closed,           // fd 1 closed
   PipeClosedEarly,  // a pipe whose reader closes before reading anything
   Terminal,         // the slave side of a pseudo-terminal, captured from its master
+  SmallFile,        // a regular file the program may grow to 1 KiB only (ulimit -f 1)
+  NonBlockingPipe,  // an O_NONBLOCK pipe, read only once the program has filled it
+};
+
+enum class StderrKind {
+  Pipe,    // captured through a pipe
+  Closed,  // fd 2 closed
 };
 
 struct ProcessResult {
@@ -23,11 +30,16 @@ struct ProcessResult {
   int signal = 0;     // when killed by a signal
 };
 
-/// Runs `path` with `args` (argv[1..]) and SIGPIPE at its default action.
-/// For `Terminal`, reading stops once the captured output ends with
-/// `terminalUntil` (or after a long timeout that fails the test).
+/// Runs `path` with `args` (argv[1..]) and SIGPIPE and SIGXFSZ at their
+/// default actions. For `Terminal`, reading stops once the captured output
+/// ends with `terminalUntil` (or after a long timeout that fails the test).
+/// For `SmallFile`, `out` is what reached the file.
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
-                         StdoutKind kind, const std::string& terminalUntil = "");
+                         StdoutKind kind, const std::string& terminalUntil = "",
+                         StderrKind errKind = StderrKind::Pipe);
+
+/// The bytes of the file at `path`; empty when it cannot be read.
+std::string fileContent(const std::string& path);
 
 /// A readable account of the result for failure messages.
 std::string describe(const ProcessResult& r);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\nPassed: 1, failed: 1\n",
                 ""},
         RunCase{"empty", 0, "Passed: 0, failed: 0\n", ""},
+        RunCase{"null-failure", 1,
+                "=== FAIL: fails\n    Fail: No failure was given.\n\nPassed: 0, failed: 1\n", ""},
         RunCase{"mixed", 1,
                 "=== PASS: outer.ok\n"
                 "=== FAIL: outer\n"
@@ -86,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"overflow", 1, "", "unhandled exception: Overflow\n"},
                       RunCase{"bad-alloc", 1, "", "unhandled exception: out of memory\n"},
                       RunCase{"std-exception", 1, "", "unhandled exception: boom\n"},
+                      RunCase{"null-what", 1, "", "unhandled exception: unknown error\n"},
                       RunCase{"unknown", 1, "", "unhandled exception: unknown error\n"},
                       RunCase{"build-error", 1, "",
                               "unhandled exception: Fail: suite could not be built\n"}),
@@ -148,6 +153,8 @@ const std::string kNoSpace =
 const std::string kBadFd =
     "unhandled exception: Io: output \"<stdout>\" failed with SysErr: Bad file descriptor "
     "[badf]\n";
+const std::string kTooLarge =
+    "unhandled exception: Io: output \"<stdout>\" failed with SysErr: File too large [fbig]\n";
 const std::string kBrokenPipe =
     "unhandled exception: Io: output \"<stdout>\" failed with SysErr: Broken pipe [pipe]\n";
 
@@ -162,12 +169,54 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenStdoutCase{"BigReportWithStdoutClosed", StdoutKind::Closed, kSample, {"big"}, kBadFd},
         // The reader is gone before the report is out: the writer gets EPIPE
         // (SIGPIPE is at its default action when the program starts).
-        BrokenStdoutCase{"ReaderClosesThePipeEarly",
-                         StdoutKind::PipeClosedEarly,
-                         kSample,
-                         {"big"},
-                         kBrokenPipe}),
+        BrokenStdoutCase{
+            "ReaderClosesThePipeEarly", StdoutKind::PipeClosedEarly, kSample, {"big"}, kBrokenPipe},
+        // A file-size limit is a failed write too (SIGXFSZ is at its default
+        // action when the program starts).
+        BrokenStdoutCase{"FileSizeLimit", StdoutKind::SmallFile, kSample, {"big"}, kTooLarge}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A file name of its own in the test's temporary folder; removed first.
+std::string freshFile(const std::string& name) {
+  const std::string path =
+      ::testing::TempDir() + "modal-" + std::to_string(::getpid()) + "-" + name;
+  ::unlink(path.c_str());
+  return path;
+}
+
+// A file that a body opens must not become the closed standard output or
+// standard error: the report or the error message would go into it.
+TEST(ClosedStandardStreams, AFileABodyOpensGetsNoneOfTheOutput) {
+  const std::string log = freshFile("stdout-log");
+  const ProcessResult out = runProcess(kSample, {"opens-file", log}, StdoutKind::Closed);
+  ASSERT_TRUE(out.exited) << describe(out);
+  EXPECT_EQ(out.exitCode, 1);
+  EXPECT_EQ(out.err, kBadFd);
+  EXPECT_EQ(fixtures::fileContent(log), "");
+
+  const std::string errLog = freshFile("stderr-log");
+  const ProcessResult err = runProcess(kSample, {"opens-file-then-raises", errLog},
+                                       StdoutKind::Pipe, "", fixtures::StderrKind::Closed);
+  ASSERT_TRUE(err.exited) << describe(err);
+  EXPECT_EQ(err.exitCode, 1);
+  EXPECT_EQ(err.out, "");
+  EXPECT_EQ(fixtures::fileContent(errLog), "");
+  ::unlink(log.c_str());
+  ::unlink(errLog.c_str());
+}
+
+// The program meets a full pipe that it may not wait on: it must wait for
+// room all the same, and the whole report arrives.
+TEST(NonBlockingStdout, TheWholeReportArrives) {
+  const ProcessResult r = runProcess(kSample, {"big"}, StdoutKind::NonBlockingPipe);
+  ASSERT_TRUE(r.exited) << describe(r);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3001);
+  const std::string summary = "Passed: 3000, failed: 0\n";
+  ASSERT_GE(r.out.size(), summary.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - summary.size()), summary);
+}
 
 TEST(Terminal, ReportArrivesWhole) {
   const std::string summary = "Passed: 2, failed: 0\n";

@@ -1,7 +1,11 @@
-// Runs one of a few fixed suites, chosen by argv[1], through the same entry
+// Runs one of a few fixed suites, chosen by argv[1] (the ones that open a
+// file take its path as argv[2]), through the same entry
 // as cursor-tests, so that the process tests can watch its report, its exit
 // status and its top-level error path.
+#include <fcntl.h>
+
 #include <cstring>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -22,7 +26,23 @@ Expectation fail() {
   return Expect::isTrue(false);
 }
 
-Test suiteNamed(const std::string& which) {
+// An exception that has no text to give.
+struct Speechless : std::exception {
+  const char* what() const noexcept override { return nullptr; }
+};
+
+// A body that opens `path` for appending and keeps it open, as a test that
+// writes a log would; it then raises when `raise` is set.
+TestBody opensFile(const std::string& path, bool raise) {
+  return [path, raise]() -> Expectation {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0) throw FailError("cannot open " + path);
+    if (raise) throw SubscriptError();
+    return Expect::isTrue(true);
+  };
+}
+
+Test suiteNamed(const std::string& which, const std::string& path) {
   if (which == "pass") return concat({describe("sample", {test("one", pass), test("two", pass)})});
   if (which == "fail") {
     return concat(
@@ -56,6 +76,14 @@ Test suiteNamed(const std::string& which) {
   if (which == "std-exception") {
     return concat({test("raises", []() -> Expectation { throw std::runtime_error("boom"); })});
   }
+  if (which == "null-what") {
+    return concat({test("raises", []() -> Expectation { throw Speechless(); })});
+  }
+  if (which == "null-failure") {
+    return concat({test("fails", [] { return Fail(std::shared_ptr<const Failure>()); })});
+  }
+  if (which == "opens-file") return concat({test("opens", opensFile(path, false))});
+  if (which == "opens-file-then-raises") return concat({test("opens", opensFile(path, true))});
   if (which == "unknown") {
     return concat({test("raises", []() -> Expectation { throw 42; })});
   }
@@ -75,5 +103,6 @@ Test suiteNamed(const std::string& which) {
 
 int main(int argc, char** argv) {
   const std::string which = argc > 1 ? argv[1] : "";
-  modal::runProgram([&which] { return suiteNamed(which); });
+  const std::string path = argc > 2 ? argv[2] : "";
+  modal::runProgram([&which, &path] { return suiteNamed(which, path); });
 }

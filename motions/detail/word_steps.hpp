@@ -1,13 +1,16 @@
-#include "modal/motions/word_motions.hpp"
+// Internal to the motions, not installed: the steps of the keys w, W, b, B,
+// e and E, which modal/motions/motion_table.hpp lists. They never look at the
+// LineBreaks vectors (a line break is white space).
+#pragma once
+
+#include <cstdint>
 
 #include "modal/base/checked.hpp"
 #include "modal/buffer/text_cursor.hpp"
 #include "modal/motions/char_class.hpp"
-#include "modal/motions/scan.hpp"
+#include "modal/motions/detail/byte_scan.hpp"
 
-namespace modal {
-
-namespace {
+namespace modal::detail {
 
 // Passes the run of bytes of class `same` under t, then the white space
 // after it; the result is the first byte after both, n - 1 when the text
@@ -15,10 +18,10 @@ namespace {
 template <class SameRun>
 int32_t startOfNext(TextCursor& t, SameRun same) {
   if (!isSpaceByte(t.get())) {
-    if (!scan::forwardWhile(t, same)) return subChecked(t.position(), 1);
+    if (!forwardWhile(t, same)) return subChecked(t.position(), 1);
     if (!isSpaceByte(t.get())) return t.position();
   }
-  scan::forwardWhile(t, isSpaceByte);
+  forwardWhile(t, isSpaceByte);
   return t.position();
 }
 
@@ -28,8 +31,8 @@ template <class RunOf>
 int32_t endOfNext(TextCursor& t, RunOf runOf) {
   t.next();
   if (t.position() < 0) throwSubscript();  // the first byte read lies before the text
-  if (!scan::forwardWhile(t, isSpaceByte)) return subChecked(t.position(), 1);
-  scan::forwardWhile(t, runOf(t.get()));  // stops after the run, or at n
+  if (!forwardWhile(t, isSpaceByte)) return subChecked(t.position(), 1);
+  forwardWhile(t, runOf(t.get()));  // stops after the run, or at n
   return subChecked(t.position(), 1);
 }
 
@@ -40,74 +43,50 @@ template <class RunOf>
 int32_t startOfPrevious(TextCursor& t, RunOf runOf) {
   if (t.position() <= 0) return 0;
   t.prev();
-  if (!scan::backwardWhile(t, isSpaceByte)) return 0;
-  if (!scan::backwardWhile(t, runOf(t.get()))) return 0;
+  if (!backwardWhile(t, isSpaceByte)) return 0;
+  if (!backwardWhile(t, runOf(t.get()))) return 0;
   return addChecked(t.position(), 1);
 }
 
 // Runs of one CharClass (Word or Punct).
-auto classRun(unsigned char first) {
+inline auto classRun(unsigned char first) {
   const CharClass k = kCharClasses[first];
   return [k](unsigned char ch) { return kCharClasses[ch] == k; };
 }
 
 // Runs of non-blank bytes.
-auto nonBlankRun(unsigned char) {
+inline auto nonBlankRun(unsigned char) {
   return isNonBlank;
 }
 
-}  // namespace
-
-namespace scan {
-
-int32_t nextWordStartFrom(TextCursor& t) {
+/// "w": the start of the next word (Word and Punct runs are words).
+inline int32_t nextWordStartFrom(TextCursor& t) {
   return startOfNext(t, classRun(t.get()));
 }
 
-int32_t nextBigWordStartFrom(TextCursor& t) {
+/// "W": the start of the next run of non-blank bytes.
+inline int32_t nextBigWordStartFrom(TextCursor& t) {
   return startOfNext(t, isNonBlank);
 }
 
-int32_t wordEndFrom(TextCursor& t) {
+/// "e": the end of the word after the cursor; always moves at least one.
+inline int32_t wordEndFrom(TextCursor& t) {
   return endOfNext(t, classRun);
 }
 
-int32_t bigWordEndFrom(TextCursor& t) {
+/// "E": as "e" over runs of non-blank bytes.
+inline int32_t bigWordEndFrom(TextCursor& t) {
   return endOfNext(t, nonBlankRun);
 }
 
-int32_t prevWordStartFrom(TextCursor& t) {
+/// "b": the start of the word before the cursor (or of the cursor's word).
+inline int32_t prevWordStartFrom(TextCursor& t) {
   return startOfPrevious(t, classRun);
 }
 
-int32_t prevBigWordStartFrom(TextCursor& t) {
+/// "B": as "b" over runs of non-blank bytes.
+inline int32_t prevBigWordStartFrom(TextCursor& t) {
   return startOfPrevious(t, nonBlankRun);
 }
 
-}  // namespace scan
-
-int32_t nextWordStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::nextWordStartFrom);
-}
-
-int32_t nextBigWordStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::nextBigWordStartFrom);
-}
-
-int32_t wordEnd(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::wordEndFrom);
-}
-
-int32_t bigWordEnd(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::bigWordEndFrom);
-}
-
-int32_t prevWordStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::prevWordStartFrom);
-}
-
-int32_t prevBigWordStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::prevBigWordStartFrom);
-}
-
-}  // namespace modal
+}  // namespace modal::detail

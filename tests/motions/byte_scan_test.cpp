@@ -1,4 +1,4 @@
-#include "modal/motions/scan.hpp"
+#include "modal/motions/detail/byte_scan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,22 +57,22 @@ TEST(Scan, FindAndWhileAgreeWithIndexLoopsOnRandomCuts) {
                  std::to_string(limit));
 
     TextCursor f(b, from);
-    EXPECT_EQ(outcome(scan::findForward(f, '\n', limit), f),
+    EXPECT_EQ(outcome(detail::findForward(f, '\n', limit), f),
               findForwardModel(text, from, '\n', limit));
     TextCursor g(b, from);
-    EXPECT_EQ(outcome(scan::findBackward(g, '\n', limit), g),
+    EXPECT_EQ(outcome(detail::findBackward(g, '\n', limit), g),
               findBackwardModel(text, from, '\n', limit));
 
     const auto isA = [](unsigned char c) { return c == 'a'; };
     int64_t fw = from;
     while (fw < n && text[static_cast<std::size_t>(fw)] == 'a') ++fw;
     TextCursor h(b, from);
-    EXPECT_EQ(scan::forwardWhile(h, isA), fw < n);
+    EXPECT_EQ(detail::forwardWhile(h, isA), fw < n);
     EXPECT_EQ(h.position(), fw);
     int64_t bw = from;
     while (bw >= 0 && text[static_cast<std::size_t>(bw)] == 'a') --bw;
     TextCursor k(b, from);
-    EXPECT_EQ(scan::backwardWhile(k, isA), bw >= 0);
+    EXPECT_EQ(detail::backwardWhile(k, isA), bw >= 0);
     EXPECT_EQ(k.position(), bw);
   }
 }

@@ -1,21 +1,26 @@
-#include "modal/motions/char_motions.hpp"
+// Internal to the motions, not installed: the steps of the keys h, l, 0, $,
+// j and k, which modal/motions/motion_table.hpp lists.
+//
+// Only the byte "\n" is a line break here; moveDownFrom and moveUpFrom take
+// columns from the buffer's LineBreaks vectors, and a vector that does not
+// describe its piece still gives a position inside the text.
+#pragma once
 
+#include <cstdint>
 #include <limits>
 
 #include "modal/base/checked.hpp"
 #include "modal/buffer/text_cursor.hpp"
-#include "modal/motions/scan.hpp"
+#include "modal/motions/detail/byte_scan.hpp"
+#include "modal/motions/detail/cursor_lines.hpp"
 
-namespace modal {
+namespace modal::detail {
 
-namespace {
-constexpr unsigned char kNewline = '\n';
-constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
-}  // namespace
+inline constexpr unsigned char kNewline = '\n';
+inline constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
 
-namespace scan {
-
-int32_t moveLeftFrom(TextCursor& t) {
+/// "h": one left; over a "\n" onto the last character of the previous line.
+inline int32_t moveLeftFrom(TextCursor& t) {
   const int32_t c = t.position();
   // A cursor at or before the start stays at 0, so "h" always gives a valid
   // cursor, even for one outside the text.
@@ -29,7 +34,8 @@ int32_t moveLeftFrom(TextCursor& t) {
   return subChecked(c, 1);
 }
 
-int32_t moveRightFrom(TextCursor& t) {
+/// "l": one right; over a following "\n" onto the next line's first character.
+inline int32_t moveRightFrom(TextCursor& t) {
   const int32_t c = t.position();
   if (t.get() == kNewline) return addChecked(c, 1);
   t.next();
@@ -38,13 +44,16 @@ int32_t moveRightFrom(TextCursor& t) {
   return addChecked(c, 1);
 }
 
-int32_t lineStartFrom(TextCursor& t) {
+/// "0": the start of the cursor's line; a "\n" under the cursor stays.
+inline int32_t lineStartFrom(TextCursor& t) {
   const int32_t c = t.position();
   if (t.get() == kNewline) return c;
-  return scan::lineStartAt(t);
+  return lineStartAt(t);
 }
 
-int32_t lineEndFrom(TextCursor& t) {
+/// "$": the last character of the line (of the next line from a "\n" that
+/// ends a non-empty line); n - 1 when no "\n" follows.
+inline int32_t lineEndFrom(TextCursor& t) {
   const int32_t c = t.position();
   if (t.get() == kNewline) {
     if (c == 0) return c;
@@ -53,81 +62,57 @@ int32_t lineEndFrom(TextCursor& t) {
     t.next();
   }
   t.next();
-  scan::findForward(t, kNewline, kNoLimit);
+  findForward(t, kNewline, kNoLimit);
   // On the "\n" found, or at n when none follows: either way one before.
   return subChecked(t.position(), 1);
 }
 
-int32_t moveDownFrom(TextCursor& t) {
-  const int32_t k = scan::columnAt(t);
-  if (!scan::findForward(t, kNewline, kNoLimit)) return subChecked(t.position(), 1);
+/// "j": the same column of the next line, or its last character.
+inline int32_t moveDownFrom(TextCursor& t) {
+  const int32_t k = columnAt(t);  // 0 <= k <= c, whatever the vectors say
+  if (!findForward(t, kNewline, kNoLimit)) return subChecked(t.position(), 1);
   t.next();
   const int32_t first = t.position();  // the first byte of the next line
   // Look at columns 0 .. k of the next line for its end.
   const int64_t span = static_cast<int64_t>(k) + 1;
-  if (scan::findForward(t, kNewline, span)) {
+  if (findForward(t, kNewline, span)) {
     return t.position() == first ? first : subChecked(t.position(), 1);
   }
   if (!t.valid() && t.position() - static_cast<int64_t>(first) < span) {
     return subChecked(t.position(), 1);  // the text ends on that line, before column k
   }
-  return addChecked(first, k);
+  return addChecked(first, k);  // columns 0 .. k were passed, so first + k is in the text
 }
 
-int32_t moveUpFrom(TextCursor& t) {
+/// "k": the same column of the previous line, or its last character.
+inline int32_t moveUpFrom(TextCursor& t) {
   const int32_t c = t.position();
   if (t.get() == kNewline) {
     if (c == 0) return 0;
     t.prev();
     if (t.get() != kNewline) {
       t.next();
-      return scan::lineStartAt(t);
+      return lineStartAt(t);
     }
     if (c == 1) return 0;
     t.prev();
     if (t.get() == kNewline) return subChecked(c, 1);
     t.next();
-    return scan::lineStartAt(t);
+    return lineStartAt(t);
   }
-  const int32_t k = scan::columnAt(t);
+  const int32_t k = columnAt(t);
   t.prev();
-  if (!scan::findBackward(t, kNewline, kNoLimit)) return 0;
+  if (!findBackward(t, kNewline, kNoLimit)) return 0;
   const int32_t p = t.position();
   if (p == 0) return 0;
   t.prev();
-  const int32_t m = scan::columnAt(t);
+  const int32_t m = columnAt(t);
   // Walk back from p - 1 with a counter m, m - 1, ... until the counter is
   // at most k, stopping early at a "\n" (the line above is shorter).
   const int64_t steps = m > k ? static_cast<int64_t>(m) - k : 0;
-  if (scan::findBackward(t, kNewline, steps + 1)) return addChecked(t.position(), 1);
+  if (findBackward(t, kNewline, steps + 1)) return addChecked(t.position(), 1);
   if (static_cast<int64_t>(p) - 1 - steps < 0) return 0;  // passed the start of the text
   return static_cast<int32_t>(static_cast<int64_t>(p) - 1 - steps);
 }
 
-}  // namespace scan
-
-int32_t moveLeft(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::moveLeftFrom);
-}
-
-int32_t moveRight(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::moveRightFrom);
-}
-
-int32_t lineStart(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::lineStartFrom);
-}
-
-int32_t lineEnd(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::lineEndFrom);
-}
-
-int32_t moveDown(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::moveDownFrom);
-}
-
-int32_t moveUp(const TextBuffer& buffer, int32_t c) {
-  return scan::stepAt(buffer, c, scan::moveUpFrom);
-}
-
-}  // namespace modal
+}  // namespace modal::detail

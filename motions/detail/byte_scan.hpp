@@ -1,5 +1,6 @@
-// Scans over the bytes of a text through a TextCursor, one piece at a time,
-// so that the inner loops run over contiguous bytes.
+// Internal to the motions, not installed: scans over the bytes of a text
+// through a TextCursor, one piece at a time, so that the inner loops run over
+// contiguous bytes.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,9 @@
 #include <string_view>
 
 #include "modal/base/checked.hpp"
-#include "modal/buffer/line_queries.hpp"
 #include "modal/buffer/text_cursor.hpp"
 
-namespace modal::scan {
-
-namespace detail {
+namespace modal::detail {
 
 // True when keep holds for each of the 8 bytes at p. Every byte is tested,
 // without a branch between them, so that a run of kept bytes costs one
@@ -46,15 +44,13 @@ std::size_t keptSuffix(std::string_view v, Keep& keep) {
   return static_cast<std::size_t>(end - p);
 }
 
-}  // namespace detail
-
 /// Advances `t` while `keep(byte)` holds. True when it stopped on a byte that
 /// fails `keep` (t is there); false when the text ended first (t is at n).
 template <class Keep>
 bool forwardWhile(TextCursor& t, Keep keep) {
   while (t.valid()) {
     const std::string_view v = t.ahead();
-    const std::size_t i = detail::keptPrefix(v, keep);
+    const std::size_t i = keptPrefix(v, keep);
     if (i < v.size()) {
       t.advance(lengthOf(i));
       return true;
@@ -71,7 +67,7 @@ bool backwardWhile(TextCursor& t, Keep keep) {
   while (t.valid()) {
     if (!keep(t.get())) return true;
     const std::string_view before = t.behind();
-    const std::size_t i = before.size() - detail::keptSuffix(before, keep);
+    const std::size_t i = before.size() - keptSuffix(before, keep);
     if (i > 0) {
       t.retreat(lengthOf(before.size() - i + 1));
       return true;
@@ -129,39 +125,4 @@ inline bool findBackward(TextCursor& t, unsigned char ch, int64_t limit) {
   return false;
 }
 
-/// The column of the byte under t, from the vectors.
-inline int32_t columnAt(const TextCursor& t) {
-  return columnOf(t.position(), t.piecesBefore(), t.piece().breaks, t.offset());
-}
-
-/// The start of the line that holds the byte under t: one past the nearest
-/// "\n" before it, or 0.
-inline int32_t lineStartAt(const TextCursor& t) {
-  return lineStartBefore(t.piecesBefore(), subChecked(t.position(), 1), t.piece(), t.offset() - 1);
-}
-
-// The motion steps of motions/char_motions.hpp and motions/word_motions.hpp
-// on a cursor: each starts from the byte under t (c = t.position()) and
-// returns what the step of the same name returns for c, leaving t on or
-// next to the last byte it read, so that a caller can go on from there
-// instead of walking from the gap again.
-int32_t moveLeftFrom(TextCursor& t);
-int32_t moveRightFrom(TextCursor& t);
-int32_t lineStartFrom(TextCursor& t);
-int32_t lineEndFrom(TextCursor& t);
-int32_t moveDownFrom(TextCursor& t);
-int32_t moveUpFrom(TextCursor& t);
-int32_t nextWordStartFrom(TextCursor& t);
-int32_t nextBigWordStartFrom(TextCursor& t);
-int32_t prevWordStartFrom(TextCursor& t);
-int32_t prevBigWordStartFrom(TextCursor& t);
-int32_t wordEndFrom(TextCursor& t);
-int32_t bigWordEndFrom(TextCursor& t);
-
-/// One step on a new cursor at c.
-inline int32_t stepAt(const TextBuffer& buffer, int32_t c, int32_t (*step)(TextCursor&)) {
-  TextCursor t(buffer, c);
-  return step(t);
-}
-
-}  // namespace modal::scan
+}  // namespace modal::detail

@@ -1,0 +1,65 @@
+#include "modal/motions/motion_table.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+
+#include "modal/motions/detail/char_steps.hpp"
+#include "modal/motions/detail/word_steps.hpp"
+
+namespace modal {
+
+namespace {
+
+constexpr auto kMotions = std::to_array<Motion>({
+    {'h', MotionKind::moveLeft, detail::moveLeftFrom},
+    {'l', MotionKind::moveRight, detail::moveRightFrom},
+    {'j', MotionKind::moveDown, detail::moveDownFrom},
+    {'k', MotionKind::moveUp, detail::moveUpFrom},
+    {'0', MotionKind::lineStart, detail::lineStartFrom},
+    {'$', MotionKind::lineEnd, detail::lineEndFrom},
+    {'w', MotionKind::nextWordStart, detail::nextWordStartFrom},
+    {'W', MotionKind::nextBigWordStart, detail::nextBigWordStartFrom},
+    {'b', MotionKind::prevWordStart, detail::prevWordStartFrom},
+    {'B', MotionKind::prevBigWordStart, detail::prevBigWordStartFrom},
+    {'e', MotionKind::wordEnd, detail::wordEndFrom},
+    {'E', MotionKind::bigWordEnd, detail::bigWordEndFrom},
+});
+
+// The row of each byte, -1 for the bytes that run no motion.
+constexpr std::array<int, 256> kRowOfKey = [] {
+  std::array<int, 256> rows{};
+  rows.fill(-1);
+  for (std::size_t i = 0; i < kMotions.size(); ++i) rows[kMotions[i].key] = static_cast<int>(i);
+  return rows;
+}();
+
+// Row i has kind i, so that motionOf is one index, and no key has two rows.
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kMotions.size(); ++i) {
+        if (static_cast<std::size_t>(kMotions[i].kind) != i) return false;
+        if (kRowOfKey[kMotions[i].key] != static_cast<int>(i)) return false;
+      }
+      return true;
+    }(),
+    "kMotions: row i must have kind i, and each key one row");
+
+}  // namespace
+
+std::span<const Motion> motionTable() noexcept {
+  return kMotions;
+}
+
+const Motion& motionOf(MotionKind kind) noexcept {
+  const auto row = static_cast<std::size_t>(kind);
+  if (row >= kMotions.size()) std::abort();
+  return kMotions[row];
+}
+
+const Motion* motionOfKey(unsigned char key) noexcept {
+  const int row = kRowOfKey[key];
+  return row < 0 ? nullptr : &kMotions[static_cast<std::size_t>(row)];
+}
+
+}  // namespace modal
