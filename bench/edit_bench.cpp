@@ -293,7 +293,7 @@ void fileGoals() {
     const auto n = static_cast<double>(text.size());
     auto make = [&] {
       const TextBuffer b = fromString(std::string(text));
-      benchmark::DoNotOptimize(b.rightPieces.head().breaks.count());
+      benchmark::DoNotOptimize(pieceAfterGap(b)->breaks.count());
     };
     auto plain = [&] {
       std::unique_ptr<char[]> copy(new char[text.size()]);

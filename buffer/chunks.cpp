@@ -32,10 +32,6 @@ int32_t breakPosition(const TextBuffer& buffer, int32_t k) {
 }  // namespace
 
 bool sameText(const TextBuffer& a, const TextBuffer& b) {
-  if (a.gapIdx == b.gapIdx && a.leftPieces.sameNodes(b.leftPieces) &&
-      a.rightPieces.sameNodes(b.rightPieces)) {
-    return true;
-  }
   if (textLength(a) != textLength(b)) return false;
   // One side's chunks as views (no bytes copied), the other's compared to
   // them as they come.

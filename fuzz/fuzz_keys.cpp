@@ -625,7 +625,8 @@ class Program {
     }
     allowPiecesOf(text);
     const TextBuffer got = insertText(base, idx, text);
-    if (text.empty() && !got.leftPieces.sameNodes(base.leftPieces)) {
+    if (text.empty() &&
+        (pieceBeforeGap(got) != pieceBeforeGap(base) || got.gapIdx != base.gapIdx)) {
       fail(what + ": inserting nothing changed the buffer");
     }
     if (!text.empty() && got.gapIdx != idx + static_cast<int32_t>(text.size())) {

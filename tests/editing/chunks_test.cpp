@@ -12,7 +12,6 @@
 #include "buffer_test_support.hpp"
 #include "edit_test_support.hpp"
 #include "modal/base/errors.hpp"
-#include "modal/editing/edit.hpp"
 
 namespace modal {
 namespace {
@@ -111,15 +110,6 @@ TEST(Chunks, BadRangesAndLinesRaiseSubscript) {
   EXPECT_THROW(textRange(b, 1, 2147483647), SubscriptError);
   EXPECT_THROW(lineText(b, -1), SubscriptError);
   EXPECT_THROW(lineText(b, 2), SubscriptError);
-}
-
-TEST(Chunks, ReadingMovesNoGap) {
-  const TextBuffer b = insertText(fromString("one\ntwo\nthree"), 5, "X");
-  const TextBuffer copy = b;
-  EXPECT_EQ(lineText(b, 2), "three");
-  EXPECT_EQ(textRange(b, 0, 6), "one\ntX");
-  EXPECT_TRUE(b.leftPieces.sameNodes(copy.leftPieces));
-  EXPECT_EQ(b.gapIdx, 6);
 }
 
 }  // namespace

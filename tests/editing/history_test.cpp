@@ -92,8 +92,9 @@ TEST(History, EntriesShareTheirPieces) {
   const EditorState second = insertText(first, 10, "more");
   const History h = History(first).record(second);
   const History back = h.undo();
-  EXPECT_TRUE(back.current().buffer.rightPieces.sameNodes(first.buffer.rightPieces));
-  EXPECT_TRUE(h.current().buffer.leftPieces.sameNodes(second.buffer.leftPieces));
+  // The same pieces, not copies of them.
+  EXPECT_EQ(pieceAfterGap(back.current().buffer), pieceAfterGap(first.buffer));
+  EXPECT_EQ(pieceBeforeGap(h.current().buffer), pieceBeforeGap(second.buffer));
 }
 
 }  // namespace
