@@ -14,11 +14,13 @@ void registerScanGoals();
 void registerGapGoals();
 /// Bytes kept per state when every state of a run of keys is kept.
 void registerMemoryGoals();
+/// Scattered edits against a rope, keys after them, growth with edits.
+void registerEditGoals();
 /// Cost of each key for every text size and layout (the plot).
 void registerKeySeries();
 /// Trace replays, typing, loading and saving against plain references.
-void registerEditGoals();
-/// Cost of one edit for every text size (the edit plot).
-void registerEditSeries();
+void registerEditingGoals();
+/// Cost of one edit for every text size (the edit-size plot).
+void registerEditSizeSeries();
 
 }  // namespace modal::bench

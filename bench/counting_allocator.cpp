@@ -10,11 +10,13 @@ namespace {
 
 std::atomic<bool> gCounting{false};
 std::atomic<int64_t> gLiveBytes{0};
+std::atomic<int64_t> gAllocations{0};
 
 void count(void* p, int64_t sign) {
   if (gCounting.load(std::memory_order_relaxed)) {
     gLiveBytes.fetch_add(sign * static_cast<int64_t>(malloc_usable_size(p)),
                          std::memory_order_relaxed);
+    if (sign > 0) gAllocations.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
@@ -47,6 +49,7 @@ namespace modal::bench {
 
 CountingWindow::CountingWindow() {
   gLiveBytes.store(0, std::memory_order_relaxed);
+  gAllocations.store(0, std::memory_order_relaxed);
   gCounting.store(true, std::memory_order_relaxed);
 }
 
@@ -56,6 +59,10 @@ CountingWindow::~CountingWindow() {
 
 int64_t CountingWindow::liveBytes() const {
   return gLiveBytes.load(std::memory_order_relaxed);
+}
+
+int64_t CountingWindow::allocations() const {
+  return gAllocations.load(std::memory_order_relaxed);
 }
 
 }  // namespace modal::bench

@@ -21,6 +21,8 @@ class CountingWindow {
   /// Bytes allocated minus bytes freed since the window opened: how much
   /// more memory the blocks of operator new now occupy.
   int64_t liveBytes() const;
+  /// Blocks allocated since the window opened.
+  int64_t allocations() const;
 };
 
 }  // namespace modal::bench

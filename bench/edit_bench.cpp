@@ -310,7 +310,7 @@ void fileGoals() {
 
 }  // namespace
 
-void registerEditGoals() {
+void registerEditingGoals() {
   for (const std::string& name : traces::traceNames()) traceGoals(name);
   typingGoals();
   fileGoals();
@@ -318,10 +318,10 @@ void registerEditGoals() {
 
 // One edit on a text of each size, the state kept as an editor keeps it:
 // a typed byte where the one before it ended, a byte inserted and a byte
-// erased at a random place of the whole text. Rows edit/<kind>/<size>.
-void registerEditSeries() {
+// erased at a random place of the whole text. Rows edit-size/<kind>/<size>.
+void registerEditSizeSeries() {
   for (int32_t size = 4 * kKiB; size <= 64 * kMiB; size *= 4) {
-    benchmark::RegisterBenchmark(("edit/type/" + std::to_string(size)).c_str(),
+    benchmark::RegisterBenchmark(("edit-size/type/" + std::to_string(size)).c_str(),
                                  [size](benchmark::State& st) {
                                    Typist typist(textOfSize(size));
                                    for (auto _ : st) typist();
@@ -329,8 +329,8 @@ void registerEditSeries() {
                                  })
         ->MinTime(0.05);
     for (const bool insert : {true, false}) {
-      const std::string name = std::string("edit/") + (insert ? "insert" : "erase") + "-anywhere/" +
-                               std::to_string(size);
+      const std::string name = std::string("edit-size/") + (insert ? "insert" : "erase") +
+                               "-anywhere/" + std::to_string(size);
       benchmark::RegisterBenchmark(name.c_str(), [size, insert](benchmark::State& st) {
         const TextBuffer& text = textOfSize(size);
         std::mt19937 rng(7);

@@ -1,6 +1,6 @@
 # The time of one edit against the size of the text, log-log. Call with
 # -e "dir='...'; out='...'; term='pngcairo'" where dir holds the
-# edit-<kind>.dat files that bench/report.awk writes.
+# edit-size-<kind>.dat files that bench/report.awk writes.
 set terminal @term size 900,520 font ",10"
 set output out
 set title "Time of one edit against the size of a one-piece text"
@@ -15,6 +15,6 @@ set xlabel "text size"
 set ylabel "ns per edit"
 set grid xtics ytics mytics
 set key top left
-plot sprintf("%s/edit-type.dat", dir) using 1:2 with linespoints pt 7 ps 0.6 title "typing a byte where the last one ended, every state kept", \
-     sprintf("%s/edit-insert-anywhere.dat", dir) using 1:2 with linespoints pt 7 ps 0.6 title "inserting a byte anywhere", \
-     sprintf("%s/edit-erase-anywhere.dat", dir) using 1:2 with linespoints pt 7 ps 0.6 title "erasing a byte anywhere"
+plot sprintf("%s/edit-size-type.dat", dir) using 1:2 with linespoints pt 7 ps 0.6 title "typing a byte where the last one ended, every state kept", \
+     sprintf("%s/edit-size-insert-anywhere.dat", dir) using 1:2 with linespoints pt 7 ps 0.6 title "inserting a byte anywhere", \
+     sprintf("%s/edit-size-erase-anywhere.dat", dir) using 1:2 with linespoints pt 7 ps 0.6 title "erasing a byte anywhere"

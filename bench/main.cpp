@@ -13,9 +13,10 @@ int main(int argc, char** argv) {
   modal::bench::registerScanGoals();
   modal::bench::registerGapGoals();
   modal::bench::registerMemoryGoals();
-  modal::bench::registerKeySeries();
   modal::bench::registerEditGoals();
-  modal::bench::registerEditSeries();
+  modal::bench::registerKeySeries();
+  modal::bench::registerEditingGoals();
+  modal::bench::registerEditSizeSeries();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

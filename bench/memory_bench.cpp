@@ -52,8 +52,8 @@ void keepStates(benchmark::State& st, unsigned char key) {
       kept = window.liveBytes();
     }
     reportGoal(st, "bytes per state: a kept by all states / b states",
-               static_cast<double>(kept) / kStates, 256, Bound::AtMost, static_cast<double>(kept),
-               kStates);
+               static_cast<double>(kept) / kStates, key == 'x' ? 256 : 64, Bound::AtMost,
+               static_cast<double>(kept), kStates);
     const EditorState& last = states.back();
     // Each "x" deletes one byte and keeps the cursor; each "l" moves it by one.
     const bool right = key == 'x'

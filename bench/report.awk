@@ -1,7 +1,9 @@
 # Reads the CSV of modal-bench and prints the table of goals; writes the
 # cost of each key per layout into dir/<layout>-<key>.dat ("bytes ns" lines)
-# for the plot, and the cost of each edit kind into dir/edit-<kind>.dat. Set
-# dir with -v dir=... . Plain POSIX awk: no gawk features.
+# for the plot, the cost of an "x" against the number of edits into
+# dir/edits-<impl>.dat ("edits ns" lines), and the cost of each edit kind
+# against the text size into dir/edit-size-<kind>.dat. Set dir with
+# -v dir=... . Plain POSIX awk: no gawk features.
 
 function unquote(s) {
   gsub(/^"|"$/, "", s)
@@ -52,12 +54,13 @@ BEGIN {
   label = unquote($col["label"])
   failed = ("error_occurred" in col) && $col["error_occurred"] == "true"
 
-  # The edit rows: one point per edit kind and text size.
-  if (name ~ /^edit\//) {
+  # The edit-size rows: edit-size/<kind>/<size>, one point per edit kind
+  # and text size.
+  if (name ~ /^edit-size\//) {
     if (failed) next
     n = split(name, part, "/")
     if (n == 3) {
-      file = dir "/edit-" part[2] ".dat"
+      file = dir "/edit-size-" part[2] ".dat"
       printf "%s %.3f\n", part[3], nanos($col["real_time"], $col["time_unit"]) > file
     }
     next
@@ -70,6 +73,15 @@ BEGIN {
       file = dir "/" part[2] "-" part[3] ".dat"
       printf "%s %.3f\n", part[4], nanos($col["real_time"], $col["time_unit"]) > file
     }
+    next
+  }
+
+  # The edit series: edits/<impl>/<i>, with "a" the edits made before and
+  # "b" the ns per key; one file per impl for the plot of the edits.
+  if (name ~ /^edits\//) {
+    if (failed) next
+    n = split(name, part, "/")
+    if (n == 3) printf "%s %.3f\n", $col["a"], $col["b"] > (dir "/edits-" part[2] ".dat")
     next
   }
 

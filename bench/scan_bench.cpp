@@ -86,7 +86,8 @@ void registerScan(const std::string& name, const std::function<void(benchmark::S
 }  // namespace
 
 void registerScanGoals() {
-  for (const Layout layout : {Layout::OnePiece, Layout::KiBPieces}) {
+  for (const Layout layout : {Layout::OnePiece, Layout::KiBPieces, Layout::KiBOwnPieces,
+                              Layout::ScatteredPieces, Layout::EditedPieces}) {
     const std::string suffix = std::string("/") + nameOf(layout);
 
     registerScan("goal/scan/$-one-line" + suffix, [layout](benchmark::State& st) {

@@ -322,12 +322,62 @@ const char* nameOf(Layout layout) {
       return "1k-pieces";
     case Layout::BytePieces:
       return "1b-pieces";
+    case Layout::KiBOwnPieces:
+      return "1k-own";
+    case Layout::ScatteredPieces:
+      return "1k-scattered";
+    case Layout::EditedPieces:
+      return "edited";
   }
   return "?";
 }
 
+namespace {
+
+// 1 KiB pieces that own their bytes; `order` says in which order of their
+// places in the text the storages are allocated.
+TextBuffer ownPieces(const std::string& text, bool shuffled) {
+  const std::size_t n = (text.size() + kKiB - 1) / kKiB;
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  if (shuffled) {
+    Random random(9);
+    for (std::size_t i = n; i > 1; --i) std::swap(order[i - 1], order[random.next() % i]);
+  }
+  std::vector<Piece> pieces(n);
+  for (const std::size_t i : order) {
+    std::string bytes = text.substr(i * kKiB, kKiB);
+    LineBreaks breaks = computeLineBreaks(bytes);
+    pieces[i] = Piece{Str(std::move(bytes)), std::move(breaks)};
+  }
+  return fromPieces(PieceSeq(pieces));
+}
+
+// Slices of one storage, cut at 10,000 random places.
+TextBuffer editedPieces(const std::string& text) {
+  const Str whole(text);
+  Random random(10);
+  std::vector<int32_t> cuts{0, whole.length()};
+  for (int i = 0; i < 10'000; ++i) {
+    cuts.push_back(static_cast<int32_t>(random.next() % static_cast<uint64_t>(whole.length())));
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    const Str slice = whole.suffix(cuts[i]).prefix(cuts[i + 1] - cuts[i]);
+    pieces.push_back(Piece{slice, computeLineBreaks(slice.view())});
+  }
+  return fromPieces(PieceSeq(pieces));
+}
+
+}  // namespace
+
 TextBuffer layOut(const std::string& text, Layout layout) {
   if (layout == Layout::OnePiece) return fromString(text);
+  if (layout == Layout::KiBOwnPieces) return ownPieces(text, false);
+  if (layout == Layout::ScatteredPieces) return ownPieces(text, true);
+  if (layout == Layout::EditedPieces) return editedPieces(text);
   const Str whole(text);
   const int32_t n = whole.length();
   List<Piece> pieces;

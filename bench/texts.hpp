@@ -55,14 +55,18 @@ std::string blankRun(int32_t n, uint64_t seed = 4);
 std::string wordRun(int32_t n, uint64_t seed = 5);
 
 /// How a text is cut into pieces.
-enum class Layout { OnePiece, KiBPieces, BytePieces };
+enum class Layout { OnePiece, KiBPieces, BytePieces, KiBOwnPieces, ScatteredPieces, EditedPieces };
 
-/// "one-piece", "1k-pieces" or "1b-pieces".
+/// "one-piece", "1k-pieces", "1b-pieces", "1k-own", "1k-scattered" or
+/// "edited".
 const char* nameOf(Layout layout);
 
 /// The text as a buffer with the gap at 0: one piece (fromString), pieces of
-/// 1024 bytes, or pieces of one byte. The pieces are slices of one storage,
-/// each with the line breaks computed from its own bytes.
+/// 1024 bytes, or pieces of one byte, all slices of one storage; pieces of
+/// 1024 bytes that each own their storage (fromPieces from separate
+/// strings), allocated in text order or in a shuffled order; or slices of
+/// one storage cut at 10,000 random places, as scattered edits leave a text.
+/// Each piece has the line breaks computed from its own bytes.
 TextBuffer layOut(const std::string& text, Layout layout);
 
 }  // namespace modal::bench

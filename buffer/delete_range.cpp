@@ -1,5 +1,6 @@
 #include "modal/buffer/delete_range.hpp"
 
+#include <limits>
 #include <utility>
 
 #include "modal/base/checked.hpp"
@@ -16,22 +17,36 @@ Piece suffixOf(const Piece& p, int32_t e) {
   return Piece{p.text.suffix(e), p.breaks.suffixFrom(e)};
 }
 
-// Removes the characters from q, where the head of `right` starts, up to
-// `end` (positions before the deletion). Pieces wholly inside the run are
-// left out; the piece that holds `end` keeps its suffix; nothing is joined.
-List<Piece> deleteForward(List<Piece> right, int32_t q, int32_t end) {
-  while (!right.empty()) {
-    const int32_t qe = addChecked(q, right.head().text.length());
-    if (end > qe) {
-      right = right.tail();
-      q = qe;
-    } else if (end == qe) {
-      return right.tail();
-    } else {
-      return cons(suffixOf(right.head(), subChecked(end, q)), right.tail());
-    }
+int32_t narrow(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) throwOverflow();
+  return static_cast<int32_t>(v);
+}
+
+// What the deletion removes after the gap's piece: the pieces [from, to)
+// of the tree, and the suffix that piece `to - 1` keeps when it holds `end`.
+struct Forward {
+  int32_t to;
+  bool keepsSuffix;
+  Piece suffix;
+};
+
+// Removes the characters from the start of the piece after the gap's piece
+// up to `end`: pieces wholly inside the run are left out, the piece that
+// holds `end` keeps its suffix; nothing is joined. The piece that holds
+// `end` is found by one descent, and the positions up to it must fit in
+// int32_t as if each had been summed.
+Forward deleteForward(const detail::TreeNode* root, int32_t end) {
+  const detail::Place place = detail::firstReaching(root, end, false);
+  const int32_t n = root->pieces;
+  if (place.index >= n) {
+    narrow(root->length);
+    return Forward{n, false, {}};
   }
-  return right;
+  const Piece& p = detail::pieceAt(root, place.index);
+  const int32_t q = narrow(place.before.length);
+  const int32_t qe = narrow(place.before.length + p.text.length());
+  if (end == qe) return Forward{place.index + 1, false, {}};
+  return Forward{place.index + 1, true, suffixOf(p, subChecked(end, q))};
 }
 
 }  // namespace
@@ -39,61 +54,82 @@ List<Piece> deleteForward(List<Piece> right, int32_t q, int32_t end) {
 TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
   if (count <= 0) return buffer;
   const int32_t end = addChecked(start, count);
+  if (start < buffer.gapIdx && !buffer.rightPieces.empty()) throwSubscript();
+  if (buffer.rightPieces.empty()) return buffer;
+
+  // The pieces that end before start cross the gap as in a move to start;
+  // after such a move (the usual case) there are none.
+  detail::Fused f = detail::fused(buffer);
   int32_t idx = buffer.gapIdx;
   int32_t line = buffer.gapLine;
-  List<Piece> left = buffer.leftPieces;
-  List<Piece> right = buffer.rightPieces;
-
-  while (!right.empty()) {
-    const Piece& p = right.head();
-    const int32_t pe = addChecked(idx, p.text.length());
-
-    if (start > pe) {
-      // Only reached when the gap was not moved to start first: p crosses
-      // the gap as in a move to the right.
-      Piece crossing = p;
-      right = right.tail();
-      line = addChecked(line, crossing.breaks.count());
-      idx = pe;
-      left = pushJoinedLeft(std::move(left), crossing);
-      continue;
-    }
-
-    if (start == pe) {
-      if (p.text.empty()) {
-        // An empty piece at the gap holds nothing to keep: drop it rather
-        // than carry it to the left side.
-        right = right.tail();
-        continue;
-      }
-      line = addChecked(line, p.breaks.count());
-      left = cons(p, std::move(left));
-      right = deleteForward(right.tail(), pe, end);
-      return TextBuffer{line, pe, std::move(right), std::move(left)};
-    }
-
-    // start lies inside p, at offset o.
-    const int32_t o = subChecked(start, idx);
-    Piece before = prefixOf(p, o);
-    List<Piece> rest;
-    if (end < pe) {
-      rest = cons(suffixOf(p, subChecked(end, idx)), right.tail());
-    } else if (end == pe) {
-      rest = right.tail();
-    } else {
-      rest = deleteForward(right.tail(), pe, end);
-    }
-    const int32_t gapLine = addChecked(line, before.breaks.count());
-    // An empty prefix (the run starts at the gap) adds nothing to the left.
-    // The prefix joins the left head only when the run goes on past p.
-    if (!before.text.empty()) {
-      left = end > pe ? pushJoinedLeft(std::move(left), before)
-                      : cons(std::move(before), std::move(left));
-    }
-    return TextBuffer{gapLine, start, std::move(rest), std::move(left)};
+  detail::LeafSpot spot;
+  if (f.gap < f.root.pieces()) spot = detail::leafOf(f.root.get(), f.gap);
+  if (spot.leaf == nullptr ||
+      int64_t{start} > int64_t{idx} + spot.leaf->pieceArray()[f.gap - spot.first].text.length()) {
+    const TextBuffer moved = moveGapToIdx(buffer, start);
+    f = detail::fused(moved);
+    idx = moved.gapIdx;
+    line = moved.gapLine;
+    spot = detail::LeafSpot{};
   }
-  // The right side ran out (or held only empty pieces): nothing lies at start.
-  return TextBuffer{line, idx, std::move(right), std::move(left)};
+  detail::TreeRef t = std::move(f.root);
+  const int32_t g = f.gap;
+
+  // Empty pieces at the start of the deletion hold nothing to keep: they go.
+  int32_t i = g;
+  const Piece* at = nullptr;
+  for (; i < t.pieces(); ++i) {
+    at = &detail::pieceIn(t.get(), spot, i);
+    if (!at->text.empty()) break;
+  }
+  if (i > g) {
+    t = detail::spliceTree(t, g, i, nullptr, 0);
+    if (g < t.pieces()) at = &detail::pieceAt(t.get(), g);
+  }
+  if (g >= t.pieces()) return detail::bufferOf(t, g, idx, line);
+
+  const Piece p = *at;
+  const int32_t pe = addChecked(idx, p.text.length());
+  if (start == pe) {
+    // start is the end of p: p goes to the left side as it is, and the run
+    // begins with the next piece.
+    const Forward fw = deleteForward(t.get(), end);
+    const int32_t gapLine = addChecked(line, p.breaks.count());
+    t = detail::spliceTree(t, g + 1, fw.to, &fw.suffix, fw.keepsSuffix ? 1 : 0);
+    return detail::bufferOf(t, g + 1, pe, gapLine);
+  }
+
+  // start lies inside p, at offset o.
+  const int32_t o = subChecked(start, idx);
+  Piece pieces[2];
+  int32_t m = 0;
+  int32_t from = g;
+  int32_t to = g + 1;
+  Piece before = prefixOf(p, o);
+  // An empty prefix is not kept, so neither are the breaks that a vector
+  // with negative positions gives it: gapLine stays the sum of the left side.
+  const int32_t gapLine = before.text.empty() ? line : addChecked(line, before.breaks.count());
+  int32_t gap = g;
+  if (!before.text.empty()) {
+    // The prefix joins the left head only when the run goes on past p.
+    if (end > pe && g > 0 && canJoinPieces(detail::pieceAt(t.get(), g - 1), before)) {
+      before = joinPieces(detail::pieceAt(t.get(), g - 1), before);
+      from = g - 1;
+      gap = g - 1;
+    }
+    pieces[m++] = std::move(before);
+    ++gap;
+  }
+  if (end < pe) {
+    pieces[m++] = suffixOf(p, subChecked(end, idx));
+  } else if (end > pe) {
+    Forward fw = deleteForward(t.get(), end);
+    to = fw.to;
+    if (fw.keepsSuffix) pieces[m++] = std::move(fw.suffix);
+  }
+  t = detail::spliceTree(t, from, to, pieces, m);
+  idx = start;
+  return detail::bufferOf(t, gap, idx, gapLine);
 }
 
 }  // namespace modal

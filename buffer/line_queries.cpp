@@ -1,10 +1,12 @@
 #include "modal/buffer/line_queries.hpp"
 
+#include <limits>
+
 #include "modal/base/checked.hpp"
 
 namespace modal {
 
-int32_t lineStartBefore(const List<Piece>& leftPieces, int32_t n, const Piece& piece, int32_t i) {
+int32_t lineStartBefore(const PieceSeq& leftPieces, int32_t n, const Piece& piece, int32_t i) {
   if (i < -1) throwSubscript();
   if (i >= 0) checkIndex(i, piece.text.length());
   const Piece* current = &piece;
@@ -23,8 +25,7 @@ int32_t lineStartBefore(const List<Piece>& leftPieces, int32_t n, const Piece& p
   }
 }
 
-int32_t columnOf(int32_t idx, const List<Piece>& leftPieces, const LineBreaks& breaks,
-                 int32_t rel) {
+int32_t columnOf(int32_t idx, const PieceSeq& leftPieces, const LineBreaks& breaks, int32_t rel) {
   if (!breaks.empty()) {
     const int32_t first = breaks[0];
     if (rel > first) {
@@ -36,6 +37,24 @@ int32_t columnOf(int32_t idx, const List<Piece>& leftPieces, const LineBreaks& b
   // No break of this piece lies at or before rel: the nearest one is the last
   // break of the nearest earlier piece that has any.
   int32_t s = subChecked(idx, rel);
+  if (leftPieces.reversed()) {
+    // The run is [from, to) of the tree, nearest last: the nearest piece
+    // with a break is the one that holds the run's last break.
+    const detail::TreeNode* root = leftPieces.root().get();
+    const int32_t from = leftPieces.from();
+    const int32_t to = from + leftPieces.size();
+    const detail::Sums atFrom = detail::sumsBefore(root, from);
+    const detail::Sums atTo = detail::sumsBefore(root, to);
+    if (atTo.breaks == atFrom.breaks) return idx;
+    const detail::Place place = detail::firstReaching(root, atTo.breaks, true);
+    const Piece& p = detail::pieceAt(root, place.index);
+    // s moves back over the pieces after p and over p itself.
+    const int64_t back = atTo.length - place.before.length;
+    if (back > s - static_cast<int64_t>(std::numeric_limits<int32_t>::min())) throwOverflow();
+    s = static_cast<int32_t>(s - back);
+    const int32_t h = addChecked(s, p.breaks.last());
+    return subChecked(subChecked(idx, h), 1);
+  }
   for (const Piece& p : leftPieces) {
     s = subChecked(s, p.text.length());
     if (!p.breaks.empty()) {

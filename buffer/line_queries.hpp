@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "modal/base/list.hpp"
 #include "modal/buffer/piece.hpp"
+#include "modal/buffer/piece_seq.hpp"
 
 namespace modal {
 
@@ -13,11 +13,14 @@ namespace modal {
 /// with the head of `leftPieces`); `leftPieces` are the pieces before
 /// `piece`, nearest first. Reads characters only, never the vectors.
 /// Raises SubscriptError when i >= length(piece) or i < -1.
-int32_t lineStartBefore(const List<Piece>& leftPieces, int32_t n, const Piece& piece, int32_t i);
+int32_t lineStartBefore(const PieceSeq& leftPieces, int32_t n, const Piece& piece, int32_t i);
 
 /// The column of position idx, from the vectors only: `breaks` belongs to
 /// the piece that holds idx at offset rel, `leftPieces` are the pieces before
-/// that piece, nearest first.
-int32_t columnOf(int32_t idx, const List<Piece>& leftPieces, const LineBreaks& breaks, int32_t rel);
+/// that piece, nearest first. When they are a run of a tree read backward
+/// (as every buffer's left side and TextCursor::piecesBefore are), the
+/// nearest earlier break is found from the tree's break counts in one
+/// descent; otherwise the pieces are walked.
+int32_t columnOf(int32_t idx, const PieceSeq& leftPieces, const LineBreaks& breaks, int32_t rel);
 
 }  // namespace modal

@@ -11,74 +11,123 @@ namespace modal {
 
 namespace {
 
-// The state of a gap walk: the two sides and the gap's position.
-struct Walk {
-  int32_t idx;
-  int32_t line;
-  List<Piece> left;
-  List<Piece> right;
+using detail::Fused;
+using detail::Place;
+using detail::Sums;
+using detail::TreeRef;
 
-  explicit Walk(const TextBuffer& b)
-      : idx(b.gapIdx), line(b.gapLine), left(b.leftPieces), right(b.rightPieces) {}
-
-  TextBuffer result() && { return TextBuffer{line, idx, std::move(right), std::move(left)}; }
-
-  // Moves left heads across the gap until one holds the target
-  // (`holdsTarget(its start, its start line)`): that piece goes in front of
-  // the right side as it is and the walk stops. Every other piece that
-  // crosses, the first piece of the text included, is joined with the right
-  // head when the rule allows.
-  template <class HoldsTarget>
-  void moveLeft(HoldsTarget holdsTarget) {
-    while (!left.empty()) {
-      Piece p = left.head();
-      left = left.tail();
-      const int32_t s = subChecked(idx, p.text.length());
-      const int32_t sLine = subChecked(line, p.breaks.count());
-      const bool stop = holdsTarget(s, sLine);
-      idx = s;
-      line = sLine;
-      if (!stop && !right.empty() && canJoinPieces(p, right.head())) {
-        right = cons(joinPieces(p, right.head()), right.tail());
-      } else {
-        right = cons(std::move(p), std::move(right));
-      }
-      if (stop) return;
-    }
+// A sum of positions as an int32_t; raises OverflowError past its range.
+int32_t narrow(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) {
+    throwOverflow();
   }
+  return static_cast<int32_t>(v);
+}
 
-  // Moves right heads across the gap until `reachesTarget(end of head,
-  // line, head)` holds (the head then stays) or the right side runs out.
-  // Every piece that crosses is joined with the left head when the rule
-  // allows.
-  template <class ReachesTarget>
-  void moveRight(ReachesTarget reachesTarget) {
-    // `right` keeps every node of the walk alive until the rest is taken.
-    auto it = right.begin();
-    for (; it != right.end(); ++it) {
-      const Piece& head = *it;
-      const int32_t e = addChecked(idx, head.text.length());
-      if (reachesTarget(e, line, head)) break;
-      const int32_t eLine = addChecked(line, head.breaks.count());
-      passRight(head);
-      idx = e;
-      line = eLine;
-    }
-    right = right.from(it);
+// The end of piece `stop` (the text's length when stop is past the last
+// piece), which a walk over the pieces up to it computes; raises
+// OverflowError when it does not fit.
+void checkEnd(const detail::TreeNode* root, int32_t stop, const Place& place) {
+  if (root == nullptr) return;
+  int64_t end = 0;
+  if (stop >= root->pieces) {
+    end = root->length;
+  } else if (stop == place.index && place.spot.leaf != nullptr) {
+    end = place.before.length + place.piece().text.length();
+  } else {
+    end = detail::sumsBefore(root, stop + 1).length;
   }
+  narrow(end);
+}
 
-  // Puts a piece that crossed to the left side on it, joined with the left
-  // head when the rule allows (the left head is the earlier text).
-  void passRight(const Piece& p) { left = pushJoinedLeft(std::move(left), p); }
-};
+// The gap moved right over the pieces [gap, stop), each joined with the left
+// head (the piece before it, joined or not) when the rule allows. A run of
+// pieces without a joinable neighbouring pair is passed in one step: only
+// where the tree's summaries show such a pair does the walk stop and join.
+// `before` holds the sums of the pieces before `stop`, which joins keep.
+TextBuffer passRight(Fused f, int32_t stop, Sums before) {
+  TreeRef t = std::move(f.root);
+  int32_t hi = stop;
+  int32_t from = f.gap > 0 ? f.gap - 1 : 0;
+  for (;;) {
+    const int32_t j = detail::firstJoinablePair(t.get(), from, hi);
+    if (j < 0) break;
+    detail::LeafSpot spot;
+    Piece joined = detail::pieceIn(t.get(), spot, j);
+    int32_t k = j + 1;
+    while (k < hi && canJoinPieces(joined, detail::pieceIn(t.get(), spot, k))) {
+      joined = joinPieces(joined, detail::pieceIn(t.get(), spot, k));
+      ++k;
+    }
+    if (k > j + 1) {
+      t = detail::spliceTree(t, j, k, &joined, 1);
+      hi -= k - j - 1;
+    }
+    from = j + 1;
+  }
+  return detail::bufferOf(t, hi, narrow(before.length), narrow(before.breaks));
+}
+
+// The gap moved left to the start of piece `keep` (the start of the text
+// when keep is -1): piece keep crosses as it is, every other crossing piece
+// is joined with the right head when the rule allows.
+// `before` holds the sums of the pieces before `keep`, which joins keep.
+TextBuffer passLeft(Fused f, int32_t keep, Sums before) {
+  TreeRef t = std::move(f.root);
+  const int32_t lo = keep + 1;
+  int32_t hi = std::min(f.gap + 1, t.pieces());
+  for (;;) {
+    const int32_t j = detail::lastJoinablePair(t.get(), lo, hi);
+    if (j < 0) break;
+    detail::LeafSpot spot;
+    Piece joined = detail::pieceIn(t.get(), spot, j + 1);
+    int32_t i = j;
+    while (i >= lo && canJoinPieces(detail::pieceIn(t.get(), spot, i), joined)) {
+      joined = joinPieces(detail::pieceIn(t.get(), spot, i), joined);
+      --i;
+    }
+    if (i < j) t = detail::spliceTree(t, i + 1, j + 2, &joined, 1);
+    hi = i + 1;
+  }
+  return detail::bufferOf(t, std::max(keep, 0), narrow(before.length), narrow(before.breaks));
+}
+
+// A move left that stops at the piece before `after`, the first piece that
+// ends past the target (or at the left head when that comes first).
+TextBuffer passLeftTo(Fused f, const Place& after) {
+  if (after.index <= f.gap - 1) return passLeft(std::move(f), after.index, after.before);
+  const int32_t keep = f.gap - 1;
+  const Sums before = detail::sumsBefore(f.root.get(), keep);
+  return passLeft(std::move(f), keep, before);
+}
+
+// A move right to `place`, the first piece that reaches the target: the
+// pieces before it cross. `buffer` itself when none does.
+TextBuffer passRightTo(const TextBuffer& buffer, Fused f, const Place& place) {
+  const detail::TreeNode* root = f.root.get();
+  const int32_t stop = std::max(place.index, f.gap);
+  checkEnd(root, stop, place);
+  if (stop == f.gap) return buffer;
+  const Sums before = stop == place.index ? place.before : detail::sumsBefore(root, stop);
+  return passRight(std::move(f), stop, before);
+}
+
+// The right side's bytes, from the tree's sums.
+int64_t lengthOf(const PieceSeq& seq) {
+  if (seq.empty()) return 0;
+  const detail::TreeNode* root = seq.root().get();
+  const int32_t end = seq.from() + seq.size();
+  const int64_t through = end == root->pieces ? root->length : detail::sumsBefore(root, end).length;
+  return through - detail::sumsBefore(root, seq.from()).length;
+}
 
 // Calls f(piece, start) for every piece in text order.
 template <class F>
 void forEachPiece(const TextBuffer& buffer, F f) {
   int32_t start = 0;
-  for (const Piece* p : detail::leftInTextOrder(buffer)) {
-    f(*p, start);
-    start = addChecked(start, p->text.length());
+  for (const Piece& p : buffer.leftPieces.reverse()) {
+    f(p, start);
+    start = addChecked(start, p.text.length());
   }
   for (const Piece& p : buffer.rightPieces) {
     f(p, start);
@@ -88,10 +137,46 @@ void forEachPiece(const TextBuffer& buffer, F f) {
 
 }  // namespace
 
+bool detail::isOneTree(const TextBuffer& buffer) noexcept {
+  const PieceSeq& left = buffer.leftPieces;
+  const PieceSeq& right = buffer.rightPieces;
+  const TreeNode* root = right.empty() ? left.root().get() : right.root().get();
+  const int32_t n = root == nullptr ? 0 : root->pieces;
+  if (static_cast<int64_t>(left.size()) + right.size() != n) return false;
+  if (!right.empty() &&
+      (right.root().get() != root || right.reversed() || right.from() + right.size() != n)) {
+    return false;
+  }
+  if (!left.empty() &&
+      (left.root().get() != root || left.from() != 0 || (left.size() > 1 && !left.reversed()))) {
+    return false;
+  }
+  return true;
+}
+
+detail::Fused detail::fused(const TextBuffer& buffer) {
+  if (isOneTree(buffer)) {
+    return Fused{buffer.rightPieces.empty() ? buffer.leftPieces.root() : buffer.rightPieces.root(),
+                 buffer.leftPieces.size()};
+  }
+  std::vector<Piece> pieces;
+  pieces.reserve(static_cast<std::size_t>(buffer.leftPieces.size()) +
+                 static_cast<std::size_t>(buffer.rightPieces.size()));
+  for (const Piece& p : buffer.leftPieces.reverse()) pieces.push_back(p);
+  for (const Piece& p : buffer.rightPieces) pieces.push_back(p);
+  return Fused{buildTree(pieces.data(), lengthOf(pieces.size())), buffer.leftPieces.size()};
+}
+
+TextBuffer detail::bufferOf(const TreeRef& root, int32_t gap, int32_t gapIdx, int32_t gapLine) {
+  const int32_t n = root.pieces();
+  return TextBuffer{gapLine, gapIdx, PieceSeq(root, gap, n - gap, false),
+                    PieceSeq(root, 0, gap, true)};
+}
+
 std::vector<const Piece*> detail::leftInTextOrder(const TextBuffer& buffer) {
   std::vector<const Piece*> left;
-  for (const Piece& p : buffer.leftPieces) left.push_back(&p);
-  std::reverse(left.begin(), left.end());
+  left.reserve(static_cast<std::size_t>(buffer.leftPieces.size()));
+  for (const Piece& p : buffer.leftPieces.reverse()) left.push_back(&p);
   return left;
 }
 
@@ -103,87 +188,112 @@ const Piece* pieceAfterGap(const TextBuffer& buffer) noexcept {
   return buffer.rightPieces.empty() ? nullptr : &*buffer.rightPieces.begin();
 }
 
-TextBuffer pushBeforeGap(const TextBuffer& buffer, Piece piece) {
+// The gap-edge signatures take pieces by value, as the editing layer calls them.
+TextBuffer pushBeforeGap(const TextBuffer& buffer,
+                         Piece piece) {  // NOLINT(performance-unnecessary-value-param)
   const int32_t line = addChecked(buffer.gapLine, piece.breaks.count());
   const int32_t idx = addChecked(buffer.gapIdx, piece.text.length());
-  return TextBuffer{line, idx, buffer.rightPieces, cons(std::move(piece), buffer.leftPieces)};
+  const Fused f = detail::fused(buffer);
+  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap, &piece, 1), f.gap + 1, idx,
+                          line);
 }
 
-TextBuffer pushAfterGap(const TextBuffer& buffer, Piece piece) {
-  return TextBuffer{buffer.gapLine, buffer.gapIdx, cons(std::move(piece), buffer.rightPieces),
-                    buffer.leftPieces};
+TextBuffer pushAfterGap(const TextBuffer& buffer,
+                        Piece piece) {  // NOLINT(performance-unnecessary-value-param)
+  const Fused f = detail::fused(buffer);
+  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap, &piece, 1), f.gap, buffer.gapIdx,
+                          buffer.gapLine);
 }
 
 TextBuffer dropBeforeGap(const TextBuffer& buffer) {
   const Piece& p = buffer.leftPieces.head();
-  return TextBuffer{subChecked(buffer.gapLine, p.breaks.count()),
-                    subChecked(buffer.gapIdx, p.text.length()), buffer.rightPieces,
-                    buffer.leftPieces.tail()};
+  const int32_t line = subChecked(buffer.gapLine, p.breaks.count());
+  const int32_t idx = subChecked(buffer.gapIdx, p.text.length());
+  const Fused f = detail::fused(buffer);
+  return detail::bufferOf(detail::spliceTree(f.root, f.gap - 1, f.gap, nullptr, 0), f.gap - 1, idx,
+                          line);
 }
 
 TextBuffer dropAfterGap(const TextBuffer& buffer) {
-  return TextBuffer{buffer.gapLine, buffer.gapIdx, buffer.rightPieces.tail(), buffer.leftPieces};
+  if (buffer.rightPieces.empty()) throwSubscript();
+  const Fused f = detail::fused(buffer);
+  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap + 1, nullptr, 0), f.gap,
+                          buffer.gapIdx, buffer.gapLine);
 }
 
-List<Piece> pushJoinedLeft(List<Piece> left, const Piece& piece) {
+PieceSeq pushJoinedLeft(const PieceSeq& left, const Piece& piece) {
   if (!left.empty() && canJoinPieces(left.head(), piece)) {
     return cons(joinPieces(left.head(), piece), left.tail());
   }
-  return cons(piece, std::move(left));
+  return cons(piece, left);
 }
 
 TextBuffer fromString(std::string text) {
-  return TextBuffer{0, 0, List<Piece>{pieceOf(std::move(text))}, {}};
+  const Piece piece = pieceOf(std::move(text));
+  return detail::bufferOf(detail::buildTree(&piece, 1), 0, 0, 0);
 }
 
 TextBuffer fromPieces(const std::vector<std::string>& pieces,
                       const std::vector<LineBreaks>& breaks) {
   if (pieces.size() != breaks.size()) throwSubscript();
-  List<Piece> right;
-  for (std::size_t i = pieces.size(); i-- > 0;) {
-    right = cons(Piece{Str(pieces[i]), breaks[i]}, std::move(right));
-  }
-  return fromPieces(std::move(right));
+  std::vector<Piece> all;
+  all.reserve(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) all.push_back(Piece{Str(pieces[i]), breaks[i]});
+  return detail::bufferOf(detail::buildTree(all.data(), lengthOf(all.size())), 0, 0, 0);
 }
 
-TextBuffer fromPieces(List<Piece> pieces) {
-  return TextBuffer{0, 0, std::move(pieces), {}};
+TextBuffer fromPieces(const PieceSeq& pieces) {
+  if (!pieces.reversed() && pieces.from() == 0 && pieces.size() == pieces.root().pieces()) {
+    return detail::bufferOf(pieces.root(), 0, 0, 0);
+  }
+  const std::vector<Piece> all(pieces.begin(), pieces.end());
+  return detail::bufferOf(detail::buildTree(all.data(), lengthOf(all.size())), 0, 0, 0);
+}
+
+TextBuffer fromPieces(const List<Piece>& pieces) {
+  const std::vector<Piece> all(pieces.begin(), pieces.end());
+  return detail::bufferOf(detail::buildTree(all.data(), lengthOf(all.size())), 0, 0, 0);
 }
 
 TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target) {
   if (target == buffer.gapIdx) return buffer;
-  Walk w(buffer);
+  Fused f = detail::fused(buffer);
+  const detail::TreeNode* root = f.root.get();
   if (target < buffer.gapIdx) {
-    w.moveLeft([target](int32_t start, int32_t) { return start <= target; });
-  } else {
-    w.moveRight([target](int32_t end, int32_t, const Piece&) { return target <= end; });
+    if (f.gap == 0) return buffer;
+    // The piece that holds target is the last one starting at or before it.
+    if (target < 0) return passLeft(std::move(f), -1, Sums{});
+    return passLeftTo(std::move(f), detail::firstReaching(root, int64_t{target} + 1, false));
   }
-  return std::move(w).result();
+  const Place place = detail::firstReaching(root, target, false);
+  return passRightTo(buffer, std::move(f), place);
 }
 
 TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line) {
   if (line == buffer.gapLine) return buffer;
-  Walk w(buffer);
+  Fused f = detail::fused(buffer);
+  const detail::TreeNode* root = f.root.get();
   if (line < buffer.gapLine) {
-    w.moveLeft([line](int32_t, int32_t startLine) { return startLine <= line; });
-  } else {
-    w.moveRight([line](int32_t, int32_t startLine, const Piece& head) {
-      return line <= addChecked(startLine, head.breaks.count());
-    });
+    if (f.gap == 0) return buffer;
+    if (line < 0) return passLeft(std::move(f), -1, Sums{});
+    return passLeftTo(std::move(f), detail::firstReaching(root, int64_t{line} + 1, true));
   }
-  return std::move(w).result();
+  const Place place = detail::firstReaching(root, line, true);
+  return passRightTo(buffer, std::move(f), place);
 }
 
 TextBuffer moveGapToEnd(const TextBuffer& buffer) {
-  Walk w(buffer);
-  w.moveRight([](int32_t, int32_t, const Piece&) { return false; });
-  return std::move(w).result();
+  Fused f = detail::fused(buffer);
+  const int32_t n = f.root.pieces();
+  if (n == 0) return buffer;
+  const Sums total{f.root.get()->length, f.root.get()->breaks};
+  narrow(total.length);
+  if (f.gap == n) return buffer;
+  return passRight(std::move(f), n, total);
 }
 
 int32_t textLength(const TextBuffer& buffer) {
-  int32_t n = buffer.gapIdx;
-  for (const Piece& p : buffer.rightPieces) n = addChecked(n, p.text.length());
-  return n;
+  return narrow(buffer.gapIdx + lengthOf(buffer.rightPieces));
 }
 
 std::string textOf(const TextBuffer& buffer) {

@@ -9,8 +9,19 @@
 //   3. the gap lies on a piece boundary: no gap move splits a piece;
 //   4. pieces made by joining hold at most 1024 bytes and 32 breaks; pieces
 //      given to fromString / fromPieces are taken as they are.
-// No totals are stored; every operation returns a new buffer that shares
-// all the nodes and slices it did not rebuild.
+//
+// Both sides are runs of one persistent tree of all the pieces in text order
+// (see piece_seq.hpp and piece_tree.hpp): the left side is the run before
+// the gap read backward, the right side the run from the gap. Every buffer
+// an operation returns has that form. A buffer assembled field by field from
+// sides of other trees is accepted too: an operation that needs the tree
+// first makes one of its pieces (O(pieces), once).
+//
+// Costs: a gap move is one descent plus one splice per run of joins it
+// makes; a move that joins nothing builds no node. textLength, the gap
+// edges and the line queries read the tree's cached sums. Every operation
+// returns a new buffer that shares all the nodes and slices it did not
+// rebuild.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +31,7 @@
 
 #include "modal/base/list.hpp"
 #include "modal/buffer/piece.hpp"
+#include "modal/buffer/piece_seq.hpp"
 
 namespace modal {
 
@@ -30,10 +42,10 @@ struct TextBuffer {
   int32_t gapIdx = 0;
   /// The text from the gap to its end, in text order; the head starts at
   /// gapIdx. Each piece carries its own line breaks.
-  List<Piece> rightPieces;
+  PieceSeq rightPieces;
   /// The text before the gap, nearest first: the head ends at gapIdx.
   /// Each piece carries its own line breaks.
-  List<Piece> leftPieces;
+  PieceSeq leftPieces;
 };
 
 /// The text as its only piece, breaks computed, gap at 0. The empty string
@@ -47,7 +59,9 @@ TextBuffer fromPieces(const std::vector<std::string>& pieces,
                       const std::vector<LineBreaks>& breaks);
 
 /// The pieces, in text order, all right of the gap at 0.
-TextBuffer fromPieces(List<Piece> pieces);
+TextBuffer fromPieces(const PieceSeq& pieces);
+/// The pieces of a list, in text order, all right of the gap at 0.
+TextBuffer fromPieces(const List<Piece>& pieces);
 
 /// The same text with the gap moved towards character index `target`,
 /// joining the pieces it passes where the join rule allows. After a move to
@@ -66,7 +80,7 @@ TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line);
 /// The left side `left` (nearest first) with `piece`, which follows its head
 /// in the text, put in front: joined with the head when canJoinPieces allows,
 /// as a new element otherwise.
-List<Piece> pushJoinedLeft(List<Piece> left, const Piece& piece);
+PieceSeq pushJoinedLeft(const PieceSeq& left, const Piece& piece);
 
 /// The same text with every right piece moved to the left side in text
 /// order, joined where the rule allows: the gap ends at the end of the text.
@@ -101,11 +115,16 @@ TextBuffer dropAfterGap(const TextBuffer& buffer);
 template <class F>
 void forEachChunk(const TextBuffer& buffer, F f);
 
-/// The text's length: gapIdx plus the lengths of the right pieces (walks
-/// them); raises OverflowError past int32_t.
+/// The text's length: gapIdx plus the lengths of the right pieces (from the
+/// tree's cached sums); raises OverflowError past int32_t.
 int32_t textLength(const TextBuffer& buffer);
 
-/// The whole text as one string (for tests and diagnostics).
+// Diagnostics. These serve library users as well as the tests: a program
+// that assembles buffers field by field or from its own pieces can check
+// them, and one that keeps long histories can watch how fragmented a text
+// has become.
+
+/// The whole text as one string.
 std::string textOf(const TextBuffer& buffer);
 
 /// The line breaks the vectors record, as positions in the whole text.
@@ -116,18 +135,32 @@ int32_t pieceCount(const TextBuffer& buffer);
 
 /// Checks invariant 2 (and that the sums do not overflow) and that every
 /// vector is strictly ascending and inside its piece; raises FailError naming
-/// the broken rule. For tests and debug builds; O(pieces + breaks).
+/// the broken rule. O(pieces + breaks).
 void checkInvariants(const TextBuffer& buffer);
 
 namespace detail {
-// The left pieces in text order (the list holds them nearest first).
+// The left pieces in text order (the side holds them nearest first).
 std::vector<const Piece*> leftInTextOrder(const TextBuffer& buffer);
+
+// The buffer's pieces as one tree in text order, with the number of left
+// pieces: the buffer's own tree when it has the one-tree form, else a new
+// one.
+struct Fused {
+  TreeRef root;
+  int32_t gap = 0;
+};
+Fused fused(const TextBuffer& buffer);
+// True when both sides are the two runs of one tree around the gap.
+bool isOneTree(const TextBuffer& buffer) noexcept;
+// The buffer whose pieces are `root`'s, the first `gap` of them left.
+TextBuffer bufferOf(const TreeRef& root, int32_t gap, int32_t gapIdx, int32_t gapLine);
 }  // namespace detail
 
 template <class F>
 void forEachChunk(const TextBuffer& buffer, F f) {
-  for (const Piece* p : detail::leftInTextOrder(buffer)) {
-    if (!p->text.empty()) f(p->text.view());
+  // Reading the left side in reverse is its text order; nothing is copied.
+  for (const Piece& p : buffer.leftPieces.reverse()) {
+    if (!p.text.empty()) f(p.text.view());
   }
   for (const Piece& p : buffer.rightPieces) {
     if (!p.text.empty()) f(p.text.view());

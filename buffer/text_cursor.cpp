@@ -1,5 +1,9 @@
 #include "modal/buffer/text_cursor.hpp"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "modal/base/checked.hpp"
 
 namespace modal {
@@ -10,172 +14,93 @@ namespace modal {
 // Only position_, which callers may move anywhere, goes through the checked
 // operations.
 
+TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(position) {
+  if (detail::isOneTree(buffer)) {
+    root_ = (buffer.rightPieces.empty() ? buffer.leftPieces : buffer.rightPieces).root().get();
+    gap_ = buffer.leftPieces.size();
+  } else {
+    detail::Fused f = detail::fused(buffer);
+    owned_ = std::move(f.root);
+    gap_ = f.gap;
+    root_ = owned_.get();
+  }
+  if (root_ == nullptr || root_->length == 0) return;  // the text is empty
+  // The byte to anchor on: the one at position, or the nearest end byte.
+  const int64_t total = root_->length;
+  const int64_t target = position < 0 ? 0 : std::min<int64_t>(position, total - 1);
+  const detail::Place place = detail::firstReaching(root_, target + 1, false);
+  spot_ = place.spot;
+  piece_ = &place.piece();
+  // The piece's end is summed on the way to it: it must fit.
+  addChecked(static_cast<int32_t>(place.before.length), piece_->text.length());
+  index_ = place.index;
+  start_ = static_cast<int32_t>(place.before.length);
+  offset_ = static_cast<int32_t>(target - place.before.length);
+  overshoot_ = static_cast<int64_t>(position) - target;
+  hasAnchor_ = true;
+}
+
 namespace {
 
-// The entries a side keeps, at most, while it walks away from the gap; when
-// it holds more it drops all but the last kKeep.
-constexpr std::size_t kWindow = 32;
-constexpr std::size_t kKeep = 8;
+// Pieces whose storages lie apart cost a scan a cache miss at the start of
+// each: the hardware sees no stream across them. So a step onto piece i asks
+// for the bytes of the piece kAhead further on in the direction of the walk,
+// within the same leaf (its storage handle is read for that; the piece after
+// is usually in cache by then).
+constexpr int32_t kAhead = 2;
+constexpr std::size_t kLine = 64;
+
+void prefetchAhead(const detail::LeafSpot& spot, int32_t i, int32_t direction) noexcept {
+  const int32_t k = i + direction * kAhead - spot.first;
+  if (k < 0 || k >= spot.leaf->count) return;
+  const std::string_view bytes = spot.leaf->pieceArray()[k].text.view();
+  for (std::size_t at = 0; at < bytes.size() && at < 1024; at += kLine) {
+    __builtin_prefetch(bytes.data() + (direction > 0 ? at : bytes.size() - 1 - at));
+  }
+}
 
 }  // namespace
 
-TextCursor::TextCursor(const TextBuffer& buffer, int32_t position)
-    : buffer_(&buffer),
-      position_(position),
-      nextRight_(buffer.rightPieces.begin()),
-      nextLeft_(buffer.leftPieces) {
-  if (position >= buffer.gapIdx) {
-    // Walk the right side until the piece that holds position.
-    while (fetchRight()) {
-      const RightEntry& e = right_.back();
-      if (position < addChecked(e.start, e.piece->text.length())) {
-        hasAnchor_ = true;
-        j_ = static_cast<int32_t>(right_.size()) - 1;
-        offset_ = position - e.start;
-        return;
-      }
-    }
-    // Beyond the end: anchor on the last byte of the text, wherever it is.
-    if (right_.empty() && !fetchLeft()) return;  // the text is empty
-    hasAnchor_ = true;
-    j_ = right_.empty() ? -1 : static_cast<int32_t>(right_.size()) - 1;
-    offset_ = pieceAt(j_).text.length() - 1;
-  } else {
-    // Walk the left side until the piece that holds position.
-    while (fetchLeft()) {
-      if (position >= left_.back().start) {
-        hasAnchor_ = true;
-        j_ = -static_cast<int32_t>(left_.size());
-        offset_ = position - left_.back().start;
-        return;
-      }
-    }
-    // Before the start: anchor on the first byte of the text.
-    if (left_.empty() && !fetchRight()) return;
-    hasAnchor_ = true;
-    j_ = left_.empty() ? 0 : -static_cast<int32_t>(left_.size());
-    offset_ = 0;
-  }
-  overshoot_ = static_cast<int64_t>(position_) - (startAt(j_) + offset_);
-}
-
-int32_t TextCursor::startAt(int32_t j) const {
-  return j >= 0 ? right_[static_cast<std::size_t>(j)].start
-                : left_[static_cast<std::size_t>(-j - 1)].start;
-}
-
-// Appends the next non-empty right piece to right_; false when there is none.
-// The anchor, when it is on the right side, is on the last entry.
-bool TextCursor::fetchRight() {
-  int32_t start = right_.empty()
-                      ? buffer_->gapIdx
-                      : addChecked(right_.back().start, right_.back().piece->text.length());
-  for (; nextRight_ != buffer_->rightPieces.end(); ++nextRight_) {
-    const Piece& p = *nextRight_;
-    if (!p.text.empty()) {
-      right_.push_back({&p, start});
-      ++nextRight_;
-      if (!rightKeepAll_ && right_.size() > kWindow) {
-        const std::size_t drop = right_.size() - kKeep;
-        right_.erase(right_.begin(), right_.begin() + static_cast<std::ptrdiff_t>(drop));
-        rightSkipped_ = true;
-        if (hasAnchor_ && j_ >= 0) j_ -= static_cast<int32_t>(drop);
-      }
-      return true;
-    }
-  }
-  return false;
-}
-
-// Appends the next non-empty left piece to left_; false when there is none.
-// The anchor, when it is on the left side, is on the last entry.
-bool TextCursor::fetchLeft() {
-  int32_t end = left_.empty() ? buffer_->gapIdx : left_.back().start;
-  while (!nextLeft_.empty()) {
-    List<Piece> node = nextLeft_;
-    nextLeft_ = node.tail();
-    const int32_t length = node.head().text.length();
-    if (length != 0) {
-      left_.push_back({std::move(node), subChecked(end, length)});
-      if (!leftKeepAll_ && left_.size() > kWindow) {
-        const std::size_t drop = left_.size() - kKeep;
-        left_.erase(left_.begin(), left_.begin() + static_cast<std::ptrdiff_t>(drop));
-        leftSkipped_ = true;
-        if (hasAnchor_ && j_ < 0) j_ += static_cast<int32_t>(drop);
-      }
-      return true;
-    }
-  }
-  return false;
-}
-
-// Records the right pieces between the gap and right_'s first entry that a
-// walk dropped, and keeps every right entry from now on.
-void TextCursor::refillRight() {
-  std::vector<RightEntry> skipped;
-  int32_t start = buffer_->gapIdx;
-  for (auto it = buffer_->rightPieces.begin(); &*it != right_.front().piece; ++it) {
-    if (!it->text.empty()) skipped.push_back({&*it, start});
-    start = addChecked(start, it->text.length());
-  }
-  right_.insert(right_.begin(), skipped.begin(), skipped.end());
-  if (hasAnchor_ && j_ >= 0) j_ += static_cast<int32_t>(skipped.size());
-  rightSkipped_ = false;
-  rightKeepAll_ = true;
-}
-
-// Records the left pieces between the gap and left_'s first entry that a
-// walk dropped, and keeps every left entry from now on.
-void TextCursor::refillLeft() {
-  std::vector<LeftEntry> skipped;
-  int32_t end = buffer_->gapIdx;
-  for (List<Piece> node = buffer_->leftPieces; !node.sameNodes(left_.front().node);
-       node = node.tail()) {
-    const int32_t length = node.head().text.length();
-    end = subChecked(end, length);
-    if (length != 0) skipped.push_back({node, end});
-  }
-  left_.insert(left_.begin(), skipped.begin(), skipped.end());
-  if (hasAnchor_ && j_ < 0) j_ -= static_cast<int32_t>(skipped.size());
-  leftSkipped_ = false;
-  leftKeepAll_ = true;
-}
-
-// Moves the anchor to the first byte of the next piece; false at the end.
+// Moves the anchor to the first byte of the next non-empty piece; false at
+// the end (the anchor then stays).
 bool TextCursor::stepForwardPiece() {
-  if (j_ == -1 && leftSkipped_) refillLeft();  // the piece after left_[0] is not recorded
-  if (j_ < -1) {
-    ++j_;
-  } else if (j_ == -1) {
-    if (rightSkipped_) refillRight();
-    if (right_.empty() && !fetchRight()) return false;
-    j_ = 0;
-  } else {
-    if (static_cast<std::size_t>(j_) + 1 == right_.size() && !fetchRight()) return false;
-    ++j_;
+  detail::LeafSpot spot = spot_;
+  int32_t start = addChecked(start_, piece_->text.length());
+  for (int32_t i = index_ + 1; i < root_->pieces; ++i) {
+    const Piece& p = detail::pieceIn(root_, spot, i);
+    if (p.text.empty()) continue;
+    prefetchAhead(spot, i, 1);
+    spot_ = spot;
+    piece_ = &p;
+    index_ = i;
+    start_ = start;
+    offset_ = 0;
+    return true;
   }
-  offset_ = 0;
-  return true;
+  return false;
 }
 
-// Moves the anchor to the last byte of the previous piece; false at the start.
+// Moves the anchor to the last byte of the previous non-empty piece; false
+// at the start (the anchor then stays).
 bool TextCursor::stepBackwardPiece() {
-  if (j_ == 0 && rightSkipped_) refillRight();  // the piece before right_[0] is not recorded
-  if (j_ > 0) {
-    --j_;
-  } else {
-    if (j_ == 0 && leftSkipped_) refillLeft();
-    const std::size_t k = static_cast<std::size_t>(-j_);  // left_ index of the piece before
-    if (k == left_.size() && !fetchLeft()) return false;
-    --j_;
+  detail::LeafSpot spot = spot_;
+  for (int32_t i = index_ - 1; i >= 0; --i) {
+    const Piece& p = detail::pieceIn(root_, spot, i);
+    if (p.text.empty()) continue;
+    prefetchAhead(spot, i, -1);
+    spot_ = spot;
+    piece_ = &p;
+    index_ = i;
+    start_ -= p.text.length();
+    offset_ = p.text.length() - 1;
+    return true;
   }
-  offset_ = pieceAt(j_).text.length() - 1;
-  return true;
+  return false;
 }
 
 unsigned char TextCursor::get() const {
   if (!valid()) throwSubscript();
-  return static_cast<unsigned char>(pieceAt(j_).text.view()[static_cast<std::size_t>(offset_)]);
+  return static_cast<unsigned char>((*piece_).text.view()[static_cast<std::size_t>(offset_)]);
 }
 
 void TextCursor::next() {
@@ -185,7 +110,7 @@ void TextCursor::next() {
     ++overshoot_;
     return;
   }
-  if (offset_ + 1 < pieceAt(j_).text.length()) {
+  if (offset_ + 1 < (*piece_).text.length()) {
     ++offset_;
   } else if (!stepForwardPiece()) {
     overshoot_ = 1;
@@ -225,7 +150,7 @@ void TextCursor::advance(int32_t k) {
     return;
   }
   while (rest > 0) {
-    const int64_t left = pieceAt(j_).text.length() - offset_ - 1;  // bytes after the anchor
+    const int64_t left = (*piece_).text.length() - offset_ - 1;  // bytes after the anchor
     if (rest <= left) {
       offset_ += static_cast<int32_t>(rest);
       return;
@@ -274,7 +199,7 @@ void TextCursor::retreat(int32_t k) {
 
 void TextCursor::toNextPiece() {
   if (!valid()) throwSubscript();
-  const int32_t rest = pieceAt(j_).text.length() - offset_;  // >= 1: the anchor's byte and after
+  const int32_t rest = (*piece_).text.length() - offset_;  // >= 1: the anchor's byte and after
   position_ = addChecked(position_, rest);
   offset_ += rest - 1;  // the anchor on the piece's last byte, then one step on
   if (!stepForwardPiece()) overshoot_ = 1;
@@ -282,12 +207,12 @@ void TextCursor::toNextPiece() {
 
 std::string_view TextCursor::behind() const noexcept {
   if (!valid()) return {};
-  return pieceAt(j_).text.view().substr(0, static_cast<std::size_t>(offset_));
+  return (*piece_).text.view().substr(0, static_cast<std::size_t>(offset_));
 }
 
 const Piece& TextCursor::piece() const {
   if (!valid()) throwSubscript();
-  return pieceAt(j_);
+  return *piece_;
 }
 
 int32_t TextCursor::offset() const {
@@ -295,20 +220,20 @@ int32_t TextCursor::offset() const {
   return offset_;
 }
 
-List<Piece> TextCursor::piecesBefore() const {
+PieceSeq TextCursor::piecesBefore() const {
   if (!valid()) throwSubscript();
-  if (j_ < 0) return left_[static_cast<std::size_t>(-j_ - 1)].node.tail();
-  // On the right side: the right pieces before this one (empty ones hold no
-  // byte and no break, so leaving them out changes no answer), nearest
-  // first, in front of the whole left side. They are read from the buffer,
-  // since the walk may not have kept them.
-  List<Piece> out = buffer_->leftPieces;
-  const Piece* const current = right_[static_cast<std::size_t>(j_)].piece;
-  for (const Piece& p : buffer_->rightPieces) {
-    if (&p == current) break;
-    if (!p.text.empty()) out = cons(p, std::move(out));
+  if (index_ <= gap_ || !detail::anyEmptyPiece(root_, gap_, index_)) {
+    return PieceSeq(detail::TreeRef::share(root_), 0, index_, true);
   }
-  return out;
+  // Empty right pieces before this one hold no byte and no break; the
+  // sequence leaves them out, as a walk from the gap passes them.
+  std::vector<Piece> pieces;
+  for (int32_t i = 0; i < index_; ++i) {
+    const Piece& p = detail::pieceAt(root_, i);
+    if (i < gap_ || !p.text.empty()) pieces.push_back(p);
+  }
+  const auto n = static_cast<int32_t>(pieces.size());
+  return PieceSeq(detail::buildTree(pieces.data(), n), 0, n, true);
 }
 
 unsigned char charAt(const TextBuffer& buffer, int32_t i) {

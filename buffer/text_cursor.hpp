@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "modal/buffer/text_buffer.hpp"
 
@@ -15,15 +14,18 @@ namespace modal {
 /// the text (before 0 or at or beyond the end); reading there raises
 /// SubscriptError, stepping does not.
 ///
-/// The cursor keeps a pointer to the buffer and into its pieces. It stays
+/// The cursor keeps pointers into the buffer's pieces. It stays
 /// valid as long as that buffer object lives and is not assigned to; no
 /// operation on buffers changes one (they return new buffers), so only
 /// destroying or overwriting the buffer object invalidates the cursor.
-/// Binding to a temporary buffer is refused at compile time.
+/// Binding to a temporary buffer is refused at compile time. (For a buffer
+/// whose sides are not two runs of one tree, the cursor reads a tree of its
+/// own: piece() then lives as long as the cursor.)
 class TextCursor {
  public:
-  /// A cursor at `position`. Costs O(pieces between the gap and position),
-  /// so it is cheap right after moveGapToIdx(buffer, position).
+  /// A cursor at `position`. Costs one descent of the buffer's tree, and no
+  /// heap allocation (unless the buffer's sides are not two runs of one
+  /// tree: then O(pieces), for a tree of its own).
   TextCursor(const TextBuffer& buffer, int32_t position);
   /// A temporary would die before the cursor: refused.
   TextCursor(TextBuffer&& buffer, int32_t position) = delete;
@@ -42,7 +44,7 @@ class TextCursor {
   /// when !valid(). Never empty when valid().
   std::string_view ahead() const noexcept {
     if (!valid()) return {};
-    return pieceAt(j_).text.view().substr(static_cast<std::size_t>(offset_));
+    return piece_->text.view().substr(static_cast<std::size_t>(offset_));
   }
   /// The bytes of the current piece before position (towards its start);
   /// empty when the position is outside the text or first in its piece.
@@ -63,60 +65,30 @@ class TextCursor {
   /// !valid().
   int32_t offset() const;
   /// The pieces before piece(), nearest first, as the line queries take
-  /// them: a tail of leftPieces, with the right pieces passed consed on.
-  /// Raises SubscriptError when !valid().
-  List<Piece> piecesBefore() const;
+  /// them: a run of the buffer's tree, read backward. Raises SubscriptError
+  /// when !valid().
+  PieceSeq piecesBefore() const;
 
  private:
-  // A non-empty piece reached so far, with the position of its first byte.
-  // Left entries also keep their list node, so that the pieces before them
-  // are a shared tail of leftPieces.
-  struct RightEntry {
-    const Piece* piece;
-    int32_t start;
-  };
-  struct LeftEntry {
-    List<Piece> node;  // node.head() is the piece
-    int32_t start;
-  };
-
-  const Piece& pieceAt(int32_t j) const {
-    return j >= 0 ? *right_[static_cast<std::size_t>(j)].piece
-                  : left_[static_cast<std::size_t>(-j - 1)].node.head();
-  }
-  int32_t startAt(int32_t j) const;
-  bool fetchRight();
-  bool fetchLeft();
-  void refillRight();
-  void refillLeft();
   bool stepForwardPiece();
   bool stepBackwardPiece();
 
-  const TextBuffer* buffer_;
+  // A tree of the buffer's pieces, made only when the buffer's sides are not
+  // the two runs of one tree; otherwise the cursor reads the buffer's own.
+  detail::TreeRef owned_;
+  const detail::TreeNode* root_ = nullptr;
+  int32_t gap_ = 0;  // the number of left pieces
   int32_t position_;
-  // Pieces visited on each side of the gap, nearest to the gap first; the
-  // iterators name the next piece to visit. Entries stay valid because the
-  // buffer's nodes never change. A walk away from the gap keeps only the
-  // last pieces it passed, so that a long scan needs neither memory nor
-  // copies in proportion to its length: the *Skipped_ flags say that pieces
-  // between the gap and the first entry are not recorded. Stepping back
-  // over that first entry records them all from the gap (refill*), once:
-  // after that the side keeps every entry (*KeepAll_), so that no walk pays
-  // for a refill twice.
-  std::vector<RightEntry> right_;
-  std::vector<LeftEntry> left_;
-  bool rightSkipped_ = false;
-  bool leftSkipped_ = false;
-  bool rightKeepAll_ = false;
-  bool leftKeepAll_ = false;
-  List<Piece>::iterator nextRight_;
-  List<Piece> nextLeft_;
   // The anchor is the byte of the text nearest to position_ (the byte at
-  // position_ when it is inside the text): entry j_ (j_ >= 0: right_[j_],
-  // j_ < 0: left_[-j_ - 1]) at offset offset_. overshoot_ is position_ minus
-  // the anchor's position: 0 inside the text, < 0 before it, > 0 after it.
+  // position_ when it is inside the text): piece index_ of the tree (never
+  // an empty one), which starts at start_ and lies in the leaf spot_, at
+  // offset offset_. overshoot_ is position_ minus the anchor's position: 0
+  // inside the text, < 0 before it, > 0 after it.
   bool hasAnchor_ = false;
-  int32_t j_ = 0;
+  const Piece* piece_ = nullptr;
+  detail::LeafSpot spot_;
+  int32_t index_ = 0;
+  int32_t start_ = 0;
   int32_t offset_ = 0;
   int64_t overshoot_ = 0;
 };

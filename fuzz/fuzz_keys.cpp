@@ -351,7 +351,7 @@ class Program {
     }
     // A join makes at most 1024 bytes and 32 breaks, and cuts only shrink
     // pieces, so no piece outgrows both that bound and the largest given one.
-    for (const List<Piece>* side : {&buffer_.leftPieces, &buffer_.rightPieces}) {
+    for (const PieceSeq* side : {&buffer_.leftPieces, &buffer_.rightPieces}) {
       for (const Piece& p : *side) {
         if (p.text.length() > std::max(1024, maxLength_) ||
             p.breaks.count() > std::max(32, maxBreaks_)) {
@@ -408,11 +408,6 @@ class Program {
     buffer_ = moveGapToLine(before, target);
     check(what);
     checkUntouched(before, model_.text, what);
-    // With vectors that do not describe their pieces, a deletion at the start
-    // of a piece can leave gapLine off the sum of the left counts (deleteRange
-    // counts the breaks of the empty prefix, which only a vector with
-    // negative positions has), so the line a move lands on is not checked.
-    if (badVectors_) return;
     const bool hasHead = !buffer_.rightPieces.empty();
     const int32_t count = hasHead ? buffer_.rightPieces.head().breaks.count() : 0;
     const int32_t line = buffer_.gapLine;

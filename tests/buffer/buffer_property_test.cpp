@@ -127,7 +127,7 @@ std::optional<std::string> runCase(const Case& c) {
       CHECK_OR_RETURN(textOf(buffer) == text,
                       "text " << escaped(textOf(buffer)) << " != " << escaped(text));
       CHECK_OR_RETURN(recordedBreaks(buffer) == breaks, "recorded breaks differ");
-      for (const List<Piece>* side : {&buffer.leftPieces, &buffer.rightPieces}) {
+      for (const PieceSeq* side : {&buffer.leftPieces, &buffer.rightPieces}) {
         for (const Piece& p : *side) {
           CHECK_OR_RETURN(
               p.text.length() <= longest && p.breaks.count() <= mostBreaks,

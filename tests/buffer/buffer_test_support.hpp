@@ -85,14 +85,14 @@ inline P fromPiece(const Piece& p) {
 }
 
 /// The list of the pieces in the given order.
-inline List<Piece> listOf(const std::vector<P>& pieces) {
-  List<Piece> out;
+inline PieceSeq listOf(const std::vector<P>& pieces) {
+  PieceSeq out;
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out = cons(toPiece(*it), out);
   return out;
 }
 
 /// The pieces of a list in list order.
-inline std::vector<P> sideOf(const List<Piece>& list) {
+inline std::vector<P> sideOf(const PieceSeq& list) {
   std::vector<P> out;
   for (const Piece& p : list) out.push_back(fromPiece(p));
   return out;
@@ -103,7 +103,7 @@ inline std::vector<P> sideOf(const List<Piece>& list) {
 inline TextBuffer bufferOf(const std::vector<P>& left, const std::vector<P>& right) {
   int32_t idx = 0;
   int32_t line = 0;
-  List<Piece> leftList;
+  PieceSeq leftList;
   for (const P& p : left) {
     idx += static_cast<int32_t>(p.text.size());
     line += static_cast<int32_t>(p.breaks.size());
@@ -160,7 +160,7 @@ inline std::vector<Piece> piecesInOrder(const TextBuffer& b) {
 /// for every byte of the text, in text order.
 template <class F>
 void forEachByte(const TextBuffer& b, F f) {
-  List<Piece> before;
+  PieceSeq before;
   int32_t start = 0;
   for (const Piece& p : piecesInOrder(b)) {
     for (int32_t rel = 0; rel < p.text.length(); ++rel) f(start + rel, before, p, rel);
@@ -172,7 +172,7 @@ void forEachByte(const TextBuffer& b, F f) {
 /// columnOf for every position of the text, in order.
 inline std::vector<int32_t> columnsOf(const TextBuffer& b) {
   std::vector<int32_t> out;
-  forEachByte(b, [&out](int32_t idx, const List<Piece>& before, const Piece& p, int32_t rel) {
+  forEachByte(b, [&out](int32_t idx, const PieceSeq& before, const Piece& p, int32_t rel) {
     out.push_back(columnOf(idx, before, p.breaks, rel));
   });
   return out;
@@ -181,7 +181,7 @@ inline std::vector<int32_t> columnsOf(const TextBuffer& b) {
 /// lineStartBefore for every position n of the text, in order.
 inline std::vector<int32_t> lineStartsOf(const TextBuffer& b) {
   std::vector<int32_t> out;
-  forEachByte(b, [&out](int32_t n, const List<Piece>& before, const Piece& p, int32_t i) {
+  forEachByte(b, [&out](int32_t n, const PieceSeq& before, const Piece& p, int32_t i) {
     out.push_back(lineStartBefore(before, n, p, i));
   });
   return out;

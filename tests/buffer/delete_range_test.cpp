@@ -192,12 +192,24 @@ TEST(DeleteRange, RaisesOnOverflowAndOnAStartLeftOfTheGap) {
   EXPECT_THROW(deleteRange(b, 1, 1), SubscriptError);
 }
 
+TEST(DeleteRange, AnEmptyPrefixLeavesItsBreaksOutOfGapLine) {
+  // A vector with a negative position gives the empty prefix of a deletion
+  // at a piece's start a break; the prefix is not kept, so gapLine must not
+  // count it.
+  const TextBuffer b = fromPieces({"ab\n", "cd"}, {LineBreaks{-1, 2}, LineBreaks{}});
+  const TextBuffer d = deleteRange(b, 1, 0);
+  EXPECT_EQ(textOf(d), "b\ncd");
+  EXPECT_EQ(d.gapIdx, 0);
+  EXPECT_EQ(d.gapLine, 0);
+  EXPECT_TRUE(d.leftPieces.empty());
+}
+
 TEST(DeleteRange, ACutInTheMiddleSharesStorageAndTheUntouchedTails) {
   std::string big(1 << 20, 'a');
   for (std::size_t i = 99; i < big.size(); i += 100) big[i] = '\n';
   const Piece bigPiece = pieceOf(big);
   const TextBuffer start = bufferOf({lined("x\n"), lined("y")}, {});
-  const TextBuffer b{start.gapLine, start.gapIdx, cons(bigPiece, List<Piece>{pieceOf("tail\n")}),
+  const TextBuffer b{start.gapLine, start.gapIdx, cons(bigPiece, PieceSeq{pieceOf("tail\n")}),
                      start.leftPieces};
   const int32_t at = b.gapIdx + 500000;
   const TextBuffer moved = moveGapToIdx(b, at);

@@ -90,7 +90,7 @@ TEST(ColumnOf, FindsTheBreakByBinarySearch) {
 }
 
 TEST(LineStartBefore, StartsFromTheLeftHeadWhenIIsMinusOne) {
-  const List<Piece> left = listOf({plain("x"), plain(""), plain("a\nb")});  // nearest first
+  const PieceSeq left = listOf({plain("x"), plain(""), plain("a\nb")});  // nearest first
   const Piece piece = pieceOf("cd");
   // The text is "a\nbxcd"; n names the last byte before the piece: "x" at 3.
   EXPECT_EQ(lineStartBefore(left, 3, piece, -1), 2);

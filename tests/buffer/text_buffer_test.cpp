@@ -43,7 +43,7 @@ TEST(FromPieces, TakesPiecesAndVectorsAsGiven) {
   EXPECT_THROW(fromPieces({"a", "b"}, {LineBreaks{}}), SubscriptError);
   EXPECT_THROW(fromPieces({"a"}, {LineBreaks{}, LineBreaks{}}), SubscriptError);
 
-  const List<Piece> pieces = buffertest::listOf({lined("a\n"), lined("b")});
+  const PieceSeq pieces = buffertest::listOf({lined("a\n"), lined("b")});
   const TextBuffer fromList = fromPieces(pieces);
   EXPECT_TRUE(fromList.rightPieces.sameNodes(pieces));
   EXPECT_TRUE(fromList.leftPieces.empty());

@@ -1,0 +1,456 @@
+#include "modal/buffer/piece_tree.hpp"
+
+#include <algorithm>
+#include <new>
+#include <type_traits>
+
+#include "modal/base/shared.hpp"
+
+namespace modal::detail {
+
+namespace {
+
+static_assert(std::is_nothrow_copy_constructible_v<Piece>);
+static_assert(alignof(Piece) <= alignof(TreeNode) && alignof(TreeNode*) <= alignof(TreeNode));
+
+constexpr int32_t kLeafMin = kLeafMax / 2;
+// Room for the elements that one step gathers before it cuts them into
+// nodes: two full nodes and a replacement of up to one full leaf.
+constexpr int32_t kGather = 3 * std::max(kLeafMax, kInnerMax);
+
+// The bytes of one child pointer of an inner node.
+constexpr std::size_t kChildBytes = sizeof(TreeNode*);  // NOLINT(bugprone-sizeof-expression)
+
+std::size_t bytesFor(int32_t count, bool leaf) {
+  return sizeof(TreeNode) + static_cast<std::size_t>(count) * (leaf ? sizeof(Piece) : kChildBytes);
+}
+
+void freeBlock(TreeNode* node) noexcept {
+  if (node->height == 0) {
+    Piece* p = node->pieceArray();
+    for (int32_t i = 0; i < node->count; ++i) p[i].~Piece();
+  }
+  node->~TreeNode();
+  ::operator delete(static_cast<void*>(node));
+}
+
+// A leaf of copies of *items[0 .. n) (1 <= n <= kLeafMax).
+TreeNode* makeLeaf(const Piece* const* items, int32_t n) {
+  void* block = ::operator new(bytesFor(n, true));
+  auto* node = ::new (block) TreeNode();
+  node->height = 0;
+  node->count = static_cast<uint8_t>(n);
+  Piece* out = node->pieceArray();
+  int64_t length = 0;
+  int64_t breaks = 0;
+  bool joinable = false;
+  bool hasEmpty = false;
+  for (int32_t i = 0; i < n; ++i) {
+    ::new (static_cast<void*>(out + i)) Piece(*items[i]);
+    hasEmpty = hasEmpty || out[i].text.empty();
+    length += out[i].text.length();
+    breaks += out[i].breaks.count();
+    if (i > 0 && !joinable) joinable = joinableSizes(sizeOf(out[i - 1]), sizeOf(out[i]));
+  }
+  node->pieces = n;
+  node->length = length;
+  node->breaks = breaks;
+  node->joinable = joinable;
+  node->hasEmpty = hasEmpty;
+  node->first = sizeOf(out[0]);
+  node->last = sizeOf(out[n - 1]);
+  return node;
+}
+
+// An inner node over kids[0 .. n) (2 <= n <= kInnerMax), each of which gains
+// a reference.
+TreeNode* makeInner(const TreeNode* const* kids, int32_t n) {
+  void* block = ::operator new(bytesFor(n, false));
+  auto* node = ::new (block) TreeNode();
+  node->height = static_cast<uint8_t>(kids[0]->height + 1);
+  node->count = static_cast<uint8_t>(n);
+  TreeNode** out = node->children();
+  int32_t pieces = 0;
+  int64_t length = 0;
+  int64_t breaks = 0;
+  bool joinable = false;
+  bool hasEmpty = false;
+  for (int32_t i = 0; i < n; ++i) {
+    out[i] = TreeRef::share(kids[i]).release();
+    hasEmpty = hasEmpty || kids[i]->hasEmpty;
+    pieces += kids[i]->pieces;
+    length += kids[i]->length;
+    breaks += kids[i]->breaks;
+    joinable = joinable || kids[i]->joinable ||
+               (i > 0 && joinableSizes(kids[i - 1]->last, kids[i]->first));
+  }
+  node->pieces = pieces;
+  node->length = length;
+  node->breaks = breaks;
+  node->joinable = joinable;
+  node->hasEmpty = hasEmpty;
+  node->first = kids[0]->first;
+  node->last = kids[n - 1]->last;
+  return node;
+}
+
+// Elements of one level gathered before they are cut into nodes.
+struct Gathered {
+  bool leaf = true;
+  int32_t n = 0;
+  const Piece* pieces[kGather];
+  const TreeNode* kids[kGather];
+
+  void addPieces(const TreeNode* node, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) pieces[n++] = node->pieceArray() + i;
+  }
+  void addKids(const TreeNode* node, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) kids[n++] = node->children()[i];
+  }
+  void addAll(const TreeNode* node) {
+    if (node->height == 0) {
+      addPieces(node, 0, node->count);
+    } else {
+      addKids(node, 0, node->count);
+    }
+  }
+
+  // Cuts the elements (1 <= n <= 2 * max) into one node, or two of about
+  // the same size; returns how many.
+  int32_t cut(TreeRef out[2]) const {
+    const int32_t max = leaf ? kLeafMax : kInnerMax;
+    const int32_t firstPart = n <= max ? n : (n + 1) / 2;
+    out[0] = TreeRef::adopt(leaf ? makeLeaf(pieces, firstPart) : makeInner(kids, firstPart));
+    if (firstPart == n) return 1;
+    out[1] = TreeRef::adopt(leaf ? makeLeaf(pieces + firstPart, n - firstPart)
+                                 : makeInner(kids + firstPart, n - firstPart));
+    return 2;
+  }
+};
+
+// The nodes of one level as one tree: the node itself, or a new parent.
+TreeRef rootOf(TreeRef out[2], int32_t n) {
+  if (n == 1) return std::move(out[0]);
+  const TreeNode* kids[2] = {out[0].get(), out[1].get()};
+  return TreeRef::adopt(makeInner(kids, 2));
+}
+
+// Two trees of the same height side by side, as one or two nodes of it.
+int32_t mergeSame(const TreeNode* a, const TreeNode* b, TreeRef out[2]) {
+  Gathered g;
+  g.leaf = a->height == 0;
+  g.addAll(a);
+  g.addAll(b);
+  return g.cut(out);
+}
+
+// b (not taller than a) appended to a, as one or two nodes of a's height.
+int32_t appendAt(const TreeNode* a, const TreeNode* b, TreeRef out[2]) {
+  if (a->height == b->height) return mergeSame(a, b, out);
+  TreeRef sub[2];
+  const int32_t ns = appendAt(a->children()[a->count - 1], b, sub);
+  Gathered g;
+  g.leaf = false;
+  g.addKids(a, 0, a->count - 1);
+  for (int32_t i = 0; i < ns; ++i) g.kids[g.n++] = sub[i].get();
+  return g.cut(out);
+}
+
+// a (shorter than b) put in front of b, as one or two nodes of b's height.
+int32_t prependAt(const TreeNode* a, const TreeNode* b, TreeRef out[2]) {
+  if (a->height == b->height) return mergeSame(a, b, out);
+  TreeRef sub[2];
+  const int32_t ns = prependAt(a, b->children()[0], sub);
+  Gathered g;
+  g.leaf = false;
+  for (int32_t i = 0; i < ns; ++i) g.kids[g.n++] = sub[i].get();
+  g.addKids(b, 1, b->count);
+  return g.cut(out);
+}
+
+// The children [from, to) of `node` as one tree.
+TreeRef kidsAsTree(const TreeNode* node, int32_t from, int32_t to) {
+  if (to <= from) return {};
+  if (to - from == 1) return TreeRef::share(node->children()[from]);
+  return TreeRef::adopt(makeInner(node->children() + from, to - from));
+}
+
+std::pair<TreeRef, TreeRef> splitNode(const TreeNode* node, int32_t i) {
+  if (node->height == 0) {
+    const Piece* items[kLeafMax];
+    for (int32_t k = 0; k < node->count; ++k) items[k] = node->pieceArray() + k;
+    return {TreeRef::adopt(makeLeaf(items, i)),
+            TreeRef::adopt(makeLeaf(items + i, node->count - i))};
+  }
+  int32_t k = 0;
+  int32_t before = 0;
+  while (i >= before + node->children()[k]->pieces) before += node->children()[k++]->pieces;
+  if (i == before) return {kidsAsTree(node, 0, k), kidsAsTree(node, k, node->count)};
+  auto [l, r] = splitNode(node->children()[k], i - before);
+  return {concatTrees(kidsAsTree(node, 0, k), std::move(l)),
+          concatTrees(std::move(r), kidsAsTree(node, k + 1, node->count))};
+}
+
+// The replacement within one leaf, copying the path above it; false when
+// the leaf would underflow or the replacement is too large for two leaves.
+bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m,
+                  TreeRef& result) {
+  struct Step {
+    const TreeNode* node;
+    int32_t kid;
+  };
+  Step path[kMaxHeight];
+  int32_t depth = 0;
+  const TreeNode* node = t.get();
+  int32_t first = 0;
+  // The leaf that holds piece a, or the last one when a is the end.
+  const int32_t at = a < node->pieces ? a : a - 1;
+  while (node->height > 0) {
+    int32_t k = 0;
+    while (k + 1 < node->count && at >= first + node->children()[k]->pieces) {
+      first += node->children()[k++]->pieces;
+    }
+    path[depth++] = Step{node, k};
+    node = node->children()[k];
+  }
+  if (b > first + node->count) return false;
+  const int32_t n = node->count - (b - a) + m;
+  if (n > 2 * kLeafMax || (depth > 0 && n < kLeafMin)) return false;
+  if (n == 0) {
+    result = TreeRef();
+    return true;
+  }
+  Gathered g;
+  g.leaf = true;
+  g.addPieces(node, 0, a - first);
+  for (int32_t i = 0; i < m; ++i) g.pieces[g.n++] = repl + i;
+  g.addPieces(node, b - first, node->count);
+  TreeRef level[2];
+  int32_t nl = g.cut(level);
+  while (depth > 0) {
+    const Step s = path[--depth];
+    Gathered up;
+    up.leaf = false;
+    up.addKids(s.node, 0, s.kid);
+    for (int32_t i = 0; i < nl; ++i) up.kids[up.n++] = level[i].get();
+    up.addKids(s.node, s.kid + 1, s.node->count);
+    TreeRef next[2];
+    nl = up.cut(next);
+    level[0] = std::move(next[0]);
+    level[1] = std::move(next[1]);
+  }
+  result = rootOf(level, nl);
+  return true;
+}
+
+// The first (or, `fromEnd`, the last) j with lo <= j, j + 1 < hi whose
+// pieces j and j + 1 have joinable sizes, among the pieces of `node`, which
+// start at index off; -1 when there is none.
+int32_t pairIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi, bool fromEnd) noexcept {
+  const int32_t s = std::max(lo, off);
+  const int32_t e = std::min(hi, off + node->pieces);
+  // No pair inside the node joins, so none inside any part of it does.
+  if (e - s < 2 || !node->joinable) return -1;
+  const int32_t count = node->height == 0 ? e - s - 1 : node->count;
+  for (int32_t step = 0; step < count; ++step) {
+    if (node->height == 0) {
+      const int32_t j = fromEnd ? e - 2 - step : s + step;
+      const Piece* p = node->pieceArray();
+      if (joinableSizes(sizeOf(p[j - off]), sizeOf(p[j + 1 - off]))) return j;
+      continue;
+    }
+    const int32_t k = fromEnd ? count - 1 - step : step;
+    int32_t koff = off;
+    for (int32_t i = 0; i < k; ++i) koff += node->children()[i]->pieces;
+    const TreeNode* kid = node->children()[k];
+    // The pair across this child's end and the next child's start.
+    const int32_t j = koff + kid->pieces - 1;
+    const bool across = k + 1 < node->count && j >= lo && j + 1 < hi &&
+                        joinableSizes(kid->last, node->children()[k + 1]->first);
+    if (fromEnd && across) return j;
+    const int32_t r = pairIn(kid, koff, lo, hi, fromEnd);
+    if (r >= 0) return r;
+    if (!fromEnd && across) return j;
+  }
+  return -1;
+}
+
+bool anyEmptyIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) noexcept {
+  const int32_t s = std::max(lo, off);
+  const int32_t e = std::min(hi, off + node->pieces);
+  if (e <= s || !node->hasEmpty) return false;
+  if (node->height == 0) {
+    for (int32_t j = s; j < e; ++j) {
+      if (node->pieceArray()[j - off].text.empty()) return true;
+    }
+    return false;
+  }
+  int32_t koff = off;
+  for (int32_t k = 0; k < node->count && koff < hi; ++k) {
+    if (anyEmptyIn(node->children()[k], koff, lo, hi)) return true;
+    koff += node->children()[k]->pieces;
+  }
+  return false;
+}
+
+}  // namespace
+
+void releaseNode(const TreeNode* root) noexcept {
+  if (root == nullptr || !dropReference(root->refs)) return;
+  struct Frame {
+    TreeNode* node;
+    int32_t next;
+  };
+  Frame stack[kMaxHeight + 1];
+  int32_t top = 0;
+  stack[0] = Frame{const_cast<TreeNode*>(root), 0};
+  while (top >= 0) {
+    Frame& f = stack[top];
+    if (f.node->height > 0 && f.next < f.node->count) {
+      TreeNode* kid = f.node->children()[f.next++];
+      if (dropReference(kid->refs)) stack[++top] = Frame{kid, 0};
+      continue;
+    }
+    freeBlock(f.node);
+    --top;
+  }
+}
+
+TreeRef buildTree(const Piece* pieces, int32_t n) {
+  if (n <= 0) return {};
+  std::vector<TreeRef> level;
+  {
+    const int32_t leaves = (n + kLeafMax - 1) / kLeafMax;
+    level.reserve(static_cast<std::size_t>(leaves));
+    const Piece* items[kLeafMax];
+    int32_t at = 0;
+    for (int32_t i = 0; i < leaves; ++i) {
+      // Even parts: each holds n / leaves or one more, at least kLeafMin.
+      const int32_t size = n / leaves + (i < n % leaves ? 1 : 0);
+      for (int32_t k = 0; k < size; ++k) items[k] = pieces + at + k;
+      level.push_back(TreeRef::adopt(makeLeaf(items, size)));
+      at += size;
+    }
+  }
+  while (level.size() > 1) {
+    const auto count = static_cast<int32_t>(level.size());
+    const int32_t parents = (count + kInnerMax - 1) / kInnerMax;
+    std::vector<TreeRef> up;
+    up.reserve(static_cast<std::size_t>(parents));
+    const TreeNode* kids[kInnerMax];
+    int32_t at = 0;
+    for (int32_t i = 0; i < parents; ++i) {
+      const int32_t size = count / parents + (i < count % parents ? 1 : 0);
+      for (int32_t k = 0; k < size; ++k)
+        kids[k] = level[static_cast<std::size_t>(at) + static_cast<std::size_t>(k)].get();
+      up.push_back(TreeRef::adopt(makeInner(kids, size)));
+      at += size;
+    }
+    level = std::move(up);
+  }
+  return std::move(level[0]);
+}
+
+TreeRef concatTrees(TreeRef a, TreeRef b) {
+  if (a.get() == nullptr) return b;
+  if (b.get() == nullptr) return a;
+  TreeRef out[2];
+  const int32_t n = a.get()->height >= b.get()->height ? appendAt(a.get(), b.get(), out)
+                                                       : prependAt(a.get(), b.get(), out);
+  return rootOf(out, n);
+}
+
+std::pair<TreeRef, TreeRef> splitTree(const TreeRef& t, int32_t i) {
+  if (i <= 0) return {TreeRef(), t};
+  if (i >= t.pieces()) return {t, TreeRef()};
+  return splitNode(t.get(), i);
+}
+
+TreeRef spliceTree(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m) {
+  if (t.get() == nullptr) return buildTree(repl, m);
+  TreeRef result;
+  if (m <= kLeafMax && spliceInLeaf(t, a, b, repl, m, result)) return result;
+  auto [left, rest] = splitTree(t, a);
+  TreeRef right = splitTree(rest, b - a).second;
+  return concatTrees(concatTrees(std::move(left), buildTree(repl, m)), std::move(right));
+}
+
+LeafSpot leafOf(const TreeNode* node, int32_t i) noexcept {
+  int32_t first = 0;
+  while (node->height > 0) {
+    int32_t k = 0;
+    while (k + 1 < node->count && i >= first + node->children()[k]->pieces) {
+      first += node->children()[k++]->pieces;
+    }
+    node = node->children()[k];
+  }
+  return LeafSpot{node, first};
+}
+
+Sums sumsBefore(const TreeNode* node, int32_t i) noexcept {
+  Sums s;
+  if (node == nullptr) return s;
+  while (node->height > 0) {
+    int32_t k = 0;
+    while (k + 1 < node->count && i >= node->children()[k]->pieces) {
+      const TreeNode* kid = node->children()[k++];
+      i -= kid->pieces;
+      s.length += kid->length;
+      s.breaks += kid->breaks;
+    }
+    node = node->children()[k];
+  }
+  const Piece* p = node->pieceArray();
+  for (int32_t k = 0; k < i && k < node->count; ++k) {
+    s.length += p[k].text.length();
+    s.breaks += p[k].breaks.count();
+  }
+  return s;
+}
+
+Place firstReaching(const TreeNode* node, int64_t target, bool byBreaks) noexcept {
+  Place out;
+  if (node == nullptr) return out;
+  if ((byBreaks ? node->breaks : node->length) < target) {
+    return Place{node->pieces, Sums{node->length, node->breaks}, LeafSpot{}};
+  }
+  while (node->height > 0) {
+    int32_t k = 0;
+    for (;; ++k) {
+      const TreeNode* kid = node->children()[k];
+      const int64_t through = out.before.length + kid->length;
+      const int64_t throughBreaks = out.before.breaks + kid->breaks;
+      if ((byBreaks ? throughBreaks : through) >= target || k + 1 == node->count) break;
+      out.before = Sums{through, throughBreaks};
+      out.index += kid->pieces;
+    }
+    node = node->children()[k];
+  }
+  const Piece* p = node->pieceArray();
+  const int32_t first = out.index;
+  for (int32_t k = 0; k < node->count; ++k) {
+    const int64_t through = out.before.length + p[k].text.length();
+    const int64_t throughBreaks = out.before.breaks + p[k].breaks.count();
+    if ((byBreaks ? throughBreaks : through) >= target) {
+      out.spot = LeafSpot{node, first};
+      return out;
+    }
+    out.before = Sums{through, throughBreaks};
+    ++out.index;
+  }
+  return out;
+}
+
+int32_t firstJoinablePair(const TreeNode* t, int32_t lo, int32_t hi) noexcept {
+  return t == nullptr ? -1 : pairIn(t, 0, lo, hi, false);
+}
+
+int32_t lastJoinablePair(const TreeNode* t, int32_t lo, int32_t hi) noexcept {
+  return t == nullptr ? -1 : pairIn(t, 0, lo, hi, true);
+}
+
+bool anyEmptyPiece(const TreeNode* t, int32_t lo, int32_t hi) noexcept {
+  return t != nullptr && anyEmptyIn(t, 0, lo, hi);
+}
+
+}  // namespace modal::detail

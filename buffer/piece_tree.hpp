@@ -1,0 +1,180 @@
+// The persistent tree that holds a buffer's pieces (internal to the buffer).
+//
+// A B+-tree of pieces in text order: leaves hold up to kLeafMax pieces in an
+// array, inner nodes up to kInnerMax children; every node but the root holds
+// at least half of that, and all leaves lie at the same depth, so the height
+// stays below 16 for 2^31 pieces. A node never changes once it is built: an
+// update rebuilds the nodes on the paths it touches and shares all others,
+// so keeping an old tree costs only the nodes that differ.
+//
+// Each node caches what the buffer's queries need: its piece count, byte
+// count and break count (positions, lines and piece indices are found by
+// one descent), the sizes of its first and last piece, and whether two
+// neighbouring pieces inside it could be joined (so that a gap move skips a
+// run where no join can happen in one step).
+//
+// Why a B+-tree of small arrays rather than a binary tree or a finger tree:
+// a leaf of a few pieces is one block that a scan reads in order, a short
+// path (four or five nodes for ten thousand pieces) is what an edit copies,
+// and split and concatenation keep the same simple invariants. Leaves of 8
+// and inner nodes of 8 keep the copy of a path under 1 KiB for ten thousand
+// pieces; larger nodes would make each kept edit dearer, smaller ones the
+// path longer.
+//
+// Functions below recurse only over the height of a tree (at most
+// kMaxHeight levels), never over its width; dropping a tree walks it with a
+// fixed-size stack.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "modal/buffer/piece.hpp"
+
+namespace modal::detail {
+
+inline constexpr int32_t kLeafMax = 6;
+inline constexpr int32_t kInnerMax = 6;
+inline constexpr int32_t kMaxHeight = 32;
+
+/// The size of one piece as the join rule reads it.
+struct PieceSize {
+  int32_t length = 0;
+  int32_t breaks = 0;
+};
+
+/// True when pieces of these sizes may be joined: the rule of canJoinPieces
+/// on sizes, without its overflow errors (a sum that overflows is too large).
+inline bool joinableSizes(PieceSize a, PieceSize b) noexcept {
+  return static_cast<int64_t>(a.length) + b.length <= 1024 &&
+         static_cast<int64_t>(a.breaks) + b.breaks <= 32;
+}
+
+inline PieceSize sizeOf(const Piece& p) noexcept {
+  return PieceSize{p.text.length(), p.breaks.count()};
+}
+
+/// A node; its elements (Pieces in a leaf, child pointers in an inner node)
+/// follow it in the same block.
+struct TreeNode {
+  mutable std::atomic<std::size_t> refs{1};
+  uint8_t height = 0;  // 0: a leaf
+  uint8_t count = 0;   // elements
+  bool joinable = false;
+  bool hasEmpty = false;  // an empty piece lies inside
+  int32_t pieces = 0;
+  int64_t length = 0;
+  int64_t breaks = 0;
+  PieceSize first;
+  PieceSize last;
+
+  const Piece* pieceArray() const noexcept { return reinterpret_cast<const Piece*>(this + 1); }
+  Piece* pieceArray() noexcept { return reinterpret_cast<Piece*>(this + 1); }
+  TreeNode* const* children() const noexcept {
+    return reinterpret_cast<TreeNode* const*>(this + 1);
+  }
+  TreeNode** children() noexcept { return reinterpret_cast<TreeNode**>(this + 1); }
+};
+
+/// Drops one reference to `node` and frees what it was the last one to.
+void releaseNode(const TreeNode* node) noexcept;
+
+/// A counted handle to a tree (null: the empty tree).
+class TreeRef {
+ public:
+  TreeRef() noexcept = default;
+  /// Takes over a reference the caller owns.
+  static TreeRef adopt(TreeNode* node) noexcept { return TreeRef(node); }
+  /// Adds a reference to `node`.
+  static TreeRef share(const TreeNode* node) noexcept {
+    if (node != nullptr) node->refs.fetch_add(1, std::memory_order_relaxed);
+    return TreeRef(const_cast<TreeNode*>(node));
+  }
+  TreeRef(const TreeRef& o) noexcept : node_(o.node_) {
+    if (node_ != nullptr) node_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  TreeRef(TreeRef&& o) noexcept : node_(std::exchange(o.node_, nullptr)) {}
+  TreeRef& operator=(const TreeRef& o) noexcept {
+    TreeRef copy(o);
+    std::swap(node_, copy.node_);
+    return *this;
+  }
+  TreeRef& operator=(TreeRef&& o) noexcept {
+    TreeRef moved(std::move(o));
+    std::swap(node_, moved.node_);
+    return *this;
+  }
+  ~TreeRef() { releaseNode(node_); }
+
+  const TreeNode* get() const noexcept { return node_; }
+  /// Hands the reference to the caller.
+  TreeNode* release() noexcept { return std::exchange(node_, nullptr); }
+  int32_t pieces() const noexcept { return node_ == nullptr ? 0 : node_->pieces; }
+
+ private:
+  explicit TreeRef(TreeNode* node) noexcept : node_(node) {}
+  TreeNode* node_ = nullptr;
+};
+
+/// Byte and break counts of a run of pieces.
+struct Sums {
+  int64_t length = 0;
+  int64_t breaks = 0;
+};
+
+/// A tree of `pieces[0 .. n)` in that order, leaves filled evenly.
+TreeRef buildTree(const Piece* pieces, int32_t n);
+/// The pieces of `a` followed by those of `b`; O(log) nodes are new.
+TreeRef concatTrees(TreeRef a, TreeRef b);
+/// The pieces [0, i) and [i, pieces) of `t`.
+std::pair<TreeRef, TreeRef> splitTree(const TreeRef& t, int32_t i);
+/// `t` with the pieces [a, b) replaced by `repl[0 .. m)`.
+TreeRef spliceTree(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m);
+
+/// The leaf that holds piece i (0 <= i < pieces), with the index of its
+/// first piece.
+struct LeafSpot {
+  const TreeNode* leaf = nullptr;
+  int32_t first = 0;
+};
+LeafSpot leafOf(const TreeNode* t, int32_t i) noexcept;
+inline const Piece& pieceAt(const TreeNode* t, int32_t i) noexcept {
+  const LeafSpot s = leafOf(t, i);
+  return s.leaf->pieceArray()[i - s.first];
+}
+/// Piece i of `t`, moving `spot` to its leaf when it lies elsewhere (or is
+/// not set), so that a walk over neighbours reads each leaf's array in place.
+inline const Piece& pieceIn(const TreeNode* t, LeafSpot& spot, int32_t i) noexcept {
+  if (spot.leaf == nullptr || i < spot.first || i >= spot.first + spot.leaf->count) {
+    spot = leafOf(t, i);
+  }
+  return spot.leaf->pieceArray()[i - spot.first];
+}
+
+/// The sums of the pieces [0, i).
+Sums sumsBefore(const TreeNode* t, int32_t i) noexcept;
+
+/// The first piece whose end (the sum through it of lengths, or of break
+/// counts when `byBreaks`) is at least `target`, with the sums before it and
+/// its leaf; index == pieces (and no leaf) when there is none.
+struct Place {
+  int32_t index = 0;
+  Sums before;
+  LeafSpot spot;
+  /// The piece found; only when spot.leaf is set.
+  const Piece& piece() const noexcept { return spot.leaf->pieceArray()[index - spot.first]; }
+};
+Place firstReaching(const TreeNode* t, int64_t target, bool byBreaks) noexcept;
+
+/// The smallest j with lo <= j, j + 1 < hi whose pieces j and j + 1 have
+/// joinable sizes, or -1.
+int32_t firstJoinablePair(const TreeNode* t, int32_t lo, int32_t hi) noexcept;
+/// The largest such j, or -1.
+int32_t lastJoinablePair(const TreeNode* t, int32_t lo, int32_t hi) noexcept;
+
+/// True when one of the pieces [lo, hi) is empty.
+bool anyEmptyPiece(const TreeNode* t, int32_t lo, int32_t hi) noexcept;
+
+}  // namespace modal::detail
