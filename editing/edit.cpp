@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "modal/base/checked.hpp"
 #include "modal/buffer/delete_range.hpp"
@@ -39,11 +40,11 @@ int byteAfterGap(const TextBuffer& b) {
 // wanted vector; the rest keeps its own. Precondition: a byte follows the gap.
 TextBuffer setBreakAfterGap(TextBuffer b, bool isBreak) {
   while (pieceAfterGap(b)->text.empty()) b = dropAfterGap(b);
-  const Piece p = *pieceAfterGap(b);
-  b = dropAfterGap(b);
-  if (p.text.length() > 1) b = pushAfterGap(b, Piece{p.text.suffix(1), p.breaks.suffixFrom(1)});
+  const Piece& p = *pieceAfterGap(b);
   static const LineBreaks breakAtStart{0};
-  return pushAfterGap(b, Piece{p.text.prefix(1), isBreak ? breakAtStart : LineBreaks{}});
+  std::vector<Piece> pieces{Piece{p.text.prefix(1), isBreak ? breakAtStart : LineBreaks{}}};
+  if (p.text.length() > 1) pieces.push_back(Piece{p.text.suffix(1), p.breaks.suffixFrom(1)});
+  return replaceAfterGap(b, pieces, 0);
 }
 
 // Whether a "\n" right after the place where text was inserted or removed is
@@ -60,10 +61,7 @@ TextBuffer placeBeforeGap(const TextBuffer& b, std::string_view text, LineBreaks
   const Piece* before = pieceBeforeGap(b);
   if (before != nullptr) {
     if (std::optional<Str> longer = before->text.extended(text)) {
-      if (breaks.empty()) {
-        Piece extended{std::move(*longer), before->breaks};
-        return pushBeforeGap(dropBeforeGap(b), std::move(extended));
-      }
+      if (breaks.empty()) return replaceBeforeGap(b, Piece{std::move(*longer), before->breaks});
       return pushBeforeGap(b, Piece{longer->suffix(before->text.length()), std::move(breaks)});
     }
   }
@@ -103,13 +101,12 @@ TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view te
   TextBuffer b = moveGapToIdx(buffer, idx);
   if (b.gapIdx < idx) {
     // The piece after the gap holds idx: cut it there, no copy.
-    const Piece head = *pieceAfterGap(b);
+    const Piece& head = *pieceAfterGap(b);
     const int32_t o = idx - b.gapIdx;
-    b = dropAfterGap(b);
-    if (o < head.text.length()) {
-      b = pushAfterGap(b, Piece{head.text.suffix(o), head.breaks.suffixFrom(o)});
-    }
-    b = pushBeforeGap(b, Piece{head.text.prefix(o), head.breaks.prefixBefore(o)});
+    std::vector<Piece> cut{Piece{head.text.prefix(o), head.breaks.prefixBefore(o)}};
+    if (o < head.text.length())
+      cut.push_back(Piece{head.text.suffix(o), head.breaks.suffixFrom(o)});
+    b = replaceAfterGap(b, cut, 1);
   }
   return insertAtGap(b, text);
 }
@@ -137,9 +134,9 @@ TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count) {
   if (start + count == buffer.gapIdx && last != nullptr && last->text.length() >= count) {
     const int32_t keep = last->text.length() - count;
     const int lastErased = last->text.at(last->text.length() - 1);
-    TextBuffer b = dropBeforeGap(buffer);
-    if (keep > 0)
-      b = pushBeforeGap(b, Piece{last->text.prefix(keep), last->breaks.prefixBefore(keep)});
+    TextBuffer b = keep == 0 ? dropBeforeGap(buffer)
+                             : replaceBeforeGap(buffer, Piece{last->text.prefix(keep),
+                                                              last->breaks.prefixBefore(keep)});
     return byteAfterGap(b) == '\n' ? fixBreakAfter(std::move(b), lastErased) : b;
   }
 

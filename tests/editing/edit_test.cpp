@@ -113,6 +113,32 @@ INSTANTIATE_TEST_SUITE_P(
                       erase("EraseLeavesAnLfAfterCrOfAnotherPair", {}, {"\r\r\n"}, 1, 1)),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The two gap-edge replacements that editing adds to the buffer's
+// primitives: one change where a drop and pushes would make several.
+TEST(GapEdgeReplacements, ReplaceThePieceAtTheGap) {
+  const TextBuffer b = edittest::exactBuffer({"ab", "c\nd"}, {"ef\ng", "h"});
+  const TextBuffer before = replaceBeforeGap(b, Piece{Str("XY\n"), LineBreaks{2}});
+  expectExact(before, "abXY\nef\ngh");
+  EXPECT_EQ(before.gapIdx, 5);
+  EXPECT_EQ(before.gapLine, 1);
+  EXPECT_EQ(pieceBeforeGap(before)->text.view(), "XY\n");
+
+  const std::vector<Piece> cut{Piece{Str("e"), {}}, Piece{Str("f\n"), LineBreaks{1}},
+                               Piece{Str("g"), {}}};
+  const TextBuffer after = replaceAfterGap(b, cut, 2);
+  expectExact(after, "abc\ndef\ngh");
+  EXPECT_EQ(after.gapIdx, 8);
+  EXPECT_EQ(after.gapLine, 2);
+  EXPECT_EQ(pieceAfterGap(after)->text.view(), "g");
+  expectExact(replaceAfterGap(b, {}, 0), "abc\ndh");
+
+  EXPECT_THROW(replaceAfterGap(b, cut, 4), SubscriptError);
+  EXPECT_THROW(replaceAfterGap(b, cut, -1), SubscriptError);
+  EXPECT_THROW(replaceBeforeGap(fromString("x"), Piece{}), SubscriptError);
+  EXPECT_THROW(replaceAfterGap(moveGapToEnd(b), cut, 0), SubscriptError);
+  expectExact(b, "abc\ndef\ngh");
+}
+
 TEST(EditErrors, BadPositionsAndCountsRaiseSubscript) {
   const TextBuffer b = bufferOf({lined("ab")}, {lined("c\nd")});  // 5 bytes
   const int32_t max = std::numeric_limits<int32_t>::max();
