@@ -18,7 +18,7 @@ if [ ! -x "$out/bench/editor/pty-drive" ]; then
   cmake --build --preset bench -j 8 --target pty-drive modal-edit
 fi
 program=$out/terminal/modal-edit
-[ -x "$program" ] || { echo "modal-edit is not built (the editing libraries are missing)"; exit 1; }
+[ -x "$program" ] || { echo "modal-edit is not built"; exit 1; }
 
 texts=$out/editor-texts
 mkdir -p "$texts"

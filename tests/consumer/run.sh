@@ -32,12 +32,8 @@ for f in ModalEditorConfig.cmake ModalEditorConfigVersion.cmake ModalEditorTarge
   [ -f "$package/$f" ] || fail "missing $package/$f"
 done
 folders=$(cd "$prefix/include/modal" && ls | tr '\n' ' ')
-expected_folders=(base buffer framework motions normal runner)
-# The editor's layers come along when the editor is built.
-if [ -e "$prefix/bin/modal-edit" ]; then expected_folders+=(session terminal); fi
-expected=$(printf '%s\n' "${expected_folders[@]}" | LC_ALL=C sort | tr '\n' ' ')
-[ "$folders" = "$expected" ] ||
-  fail "unexpected header folders under include/modal: $folders (expected $expected)"
+[ "$folders" = "base buffer editing files framework motions normal runner session terminal " ] ||
+  fail "unexpected header folders under include/modal: $folders"
 strays=$(find "$prefix/include" -type f ! -name '*.hpp')
 [ -z "$strays" ] || fail "non-header files installed: $strays"
 # detail/ headers stay in the source tree, so no installed header may need one.
