@@ -1,9 +1,17 @@
 #include "modal/buffer/piece.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "modal/base/checked.hpp"
 
@@ -186,6 +194,54 @@ bool operator==(const LineBreaks& a, const LineBreaks& b) {
 
 namespace {
 
+#ifdef __SSE2__
+
+// Appends to `out`, from index `count` on, the breaks of bytes[0 .. n), each
+// plus `base`; `afterCR` when the byte before bytes[0] is "\r" (a first "\n"
+// is then its pair, no break). `out` grows as needed; the count written is
+// returned and the elements behind it are unspecified.
+std::size_t appendBreaks(std::vector<int32_t>& out, std::size_t count, const char* bytes, int32_t n,
+                         int32_t base, bool afterCR) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  // Bit j of a mask stands for byte j of a block of 64.
+  auto mask = [](__m128i v, __m128i c) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
+  };
+  uint64_t carry = afterCR ? 1 : 0;
+  int32_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    uint64_t lfs = 0;
+    uint64_t crs = 0;
+    for (int q = 0; q < 4; ++q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16 * q));
+      lfs |= mask(v, lf) << (16 * q);
+      crs |= mask(v, cr) << (16 * q);
+    }
+    // Every CR, and every LF that no CR precedes.
+    uint64_t hits = crs | (lfs & ~((crs << 1) | carry));
+    carry = crs >> 63;
+    if (hits == 0) continue;
+    if (out.size() < count + 64) out.resize(std::max(out.size() * 2, count + 64));
+    int32_t* at = out.data() + count;
+    const int32_t first = base + i;
+    for (; hits != 0; hits &= hits - 1) *at++ = first + std::countr_zero(hits);
+    count = static_cast<std::size_t>(at - out.data());
+  }
+  bool afterLast = carry != 0;
+  for (; i < n; ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || (c == '\n' && !afterLast)) {
+      if (out.size() == count) out.resize(std::max(out.size() * 2, count + 64));
+      out[count++] = base + i;
+    }
+    afterLast = c == '\r';
+  }
+  return count;
+}
+
+#else
+
 // One bit (the high one) in each byte of w that is "\n" or "\r". Exact per
 // byte: no carry crosses from one byte into the next.
 uint64_t breakBytes(uint64_t w) {
@@ -195,26 +251,20 @@ uint64_t breakBytes(uint64_t w) {
   return zeroBytes(w ^ (ones * '\n')) | zeroBytes(w ^ (ones * '\r'));
 }
 
-}  // namespace
-
-LineBreaks computeLineBreaks(std::string_view text) {
-  return computeLineBreaks(text, false);
-}
-
-LineBreaks computeLineBreaks(std::string_view text, bool followsCR) {
-  const int32_t n = lengthOf(text.size());
-  const char* bytes = text.data();
-  std::vector<int32_t> positions;
+// As the vector form above, eight bytes at a time.
+std::size_t appendBreaks(std::vector<int32_t>& out, std::size_t count, const char* bytes, int32_t n,
+                         int32_t base, bool afterCR) {
   // The "\n" of a CR LF pair is no break of its own; skip names it.
-  int32_t skip = followsCR && n > 0 && bytes[0] == '\n' ? 0 : -1;
+  int32_t skip = afterCR && n > 0 && bytes[0] == '\n' ? 0 : -1;
   auto take = [&](int32_t i) {
     if (i == skip) return;
-    positions.push_back(i);
+    if (out.size() == count) out.resize(std::max(out.size() * 2, count + 64));
+    out[count++] = base + i;
     if (bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n') skip = i + 1;
   };
   int32_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    // Eight bytes at a time; most words hold no break at all.
+    // Most words hold no break at all.
     for (; n - i >= 8; i += 8) {
       uint64_t w;
       std::memcpy(&w, bytes + i, 8);
@@ -226,6 +276,95 @@ LineBreaks computeLineBreaks(std::string_view text, bool followsCR) {
   for (; i < n; ++i) {
     if (bytes[i] == '\n' || bytes[i] == '\r') take(i);
   }
+  return count;
+}
+
+#endif
+
+// Texts from this size on are scanned in parallel, in parts of at least this
+// size, by at most kScanThreads threads.
+constexpr int32_t kParallelPart = 8 << 20;
+constexpr unsigned kScanThreads = 8;
+// Texts from this size on start with a guess of their break count.
+constexpr int32_t kGuessFrom = 64 << 10;
+
+// Runs part(k) for k in 0 .. parts - 1, each but the first on a thread of
+// its own (or here, when no thread can be started), and returns when all are
+// done; what a part raises is raised here (the first part's first).
+template <class Part>
+void runParts(std::size_t parts, const Part& part) {
+  std::vector<std::exception_ptr> failed(parts);
+  auto run = [&](std::size_t k) {
+    try {
+      part(k);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(parts);
+    for (std::size_t k = 1; k < parts; ++k) {
+      try {
+        workers.emplace_back(run, k);
+      } catch (const std::system_error&) {
+        run(k);
+      }
+    }
+    run(0);
+  }
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
+  }
+}
+
+}  // namespace
+
+LineBreaks computeLineBreaks(std::string_view text) {
+  return computeLineBreaks(text, false);
+}
+
+LineBreaks computeLineBreaks(std::string_view text, bool followsCR) {
+  const int32_t n = lengthOf(text.size());
+  const char* bytes = text.data();
+  const unsigned threads = std::min({std::max(std::thread::hardware_concurrency(), 1U),
+                                     kScanThreads, static_cast<unsigned>(n / kParallelPart)});
+  std::vector<int32_t> positions;
+  if (threads <= 1) {
+    // A long text starts from a guess of one line per 64 bytes; it grows
+    // past that, and gives back what it kept too much.
+    if (n >= kGuessFrom) positions.resize(toSize(n / 64 + 64));
+    positions.resize(appendBreaks(positions, 0, bytes, n, 0, followsCR));
+    if (positions.capacity() - positions.size() > 16 + positions.size() / 2) {
+      positions.shrink_to_fit();
+    }
+    return LineBreaks(std::move(positions));
+  }
+  // Each part knows from the byte before it whether its first "\n" pairs
+  // with a "\r", so the parts' breaks simply follow each other.
+  const std::size_t parts = threads;
+  std::vector<int32_t> start(parts + 1);
+  for (std::size_t k = 0; k <= parts; ++k) {
+    start[k] = static_cast<int32_t>(static_cast<int64_t>(n) * static_cast<int64_t>(k) /
+                                    static_cast<int64_t>(parts));
+  }
+  std::vector<std::vector<int32_t>> found(parts);
+  std::vector<std::size_t> counts(parts);
+  auto scan = [&](std::size_t k) {
+    const int32_t from = start[k];
+    const int32_t length = start[k + 1] - from;
+    found[k].resize(toSize(length / 64 + 64));
+    counts[k] = appendBreaks(found[k], 0, bytes + from, length, from,
+                             k == 0 ? followsCR : bytes[from - 1] == '\r');
+  };
+  runParts(parts, scan);
+  std::vector<std::size_t> at(parts + 1, 0);
+  for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + counts[k];
+  positions.resize(at[parts]);
+  runParts(parts, [&](std::size_t k) {
+    std::copy_n(found[k].data(), counts[k], positions.data() + at[k]);
+    std::vector<int32_t>().swap(found[k]);
+  });
   return LineBreaks(std::move(positions));
 }
 

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "modal/base/checked.hpp"
 #include "modal/base/errors.hpp"
@@ -63,6 +67,60 @@ int32_t readFully(int fd, char* room, int32_t capacity, const std::string& path)
   return done;
 }
 
+// Files from this size on are read in parallel parts of at least this size,
+// by at most kReadThreads threads: the page faults of the fresh storage and
+// the copies out of the page cache are shared out.
+constexpr int32_t kReadPart = 8 << 20;
+constexpr unsigned kReadThreads = 8;
+
+// Reads up to `capacity` bytes of a regular file into `room`, each part at
+// its own offset; the count read, up to the first part that the end of the
+// file cut short (the file shrank meanwhile).
+int32_t readInParts(int fd, char* room, int32_t capacity, const std::string& path) {
+  const unsigned threads = std::min({std::max(std::thread::hardware_concurrency(), 1U),
+                                     kReadThreads, static_cast<unsigned>(capacity / kReadPart)});
+  if (threads <= 1) return readFully(fd, room, capacity, path);
+  const std::size_t parts = threads;
+  std::vector<int32_t> start(parts + 1);
+  for (std::size_t k = 0; k <= parts; ++k) {
+    start[k] = static_cast<int32_t>(static_cast<int64_t>(capacity) * static_cast<int64_t>(k) /
+                                    static_cast<int64_t>(parts));
+  }
+  std::vector<int32_t> got(parts, 0);
+  std::vector<int> failed(parts, 0);
+  auto read = [&](std::size_t k) {
+    const int32_t length = start[k + 1] - start[k];
+    while (got[k] < length) {
+      const int32_t at = start[k] + got[k];
+      const ssize_t n = ::pread(fd, room + at, static_cast<std::size_t>(length - got[k]), at);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        failed[k] = errno;
+        return;
+      }
+      if (n == 0) return;
+      got[k] += static_cast<int32_t>(n);
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(parts);
+    for (std::size_t k = 1; k < parts; ++k) {
+      try {
+        workers.emplace_back(read, k);
+      } catch (const std::system_error&) {
+        read(k);
+      }
+    }
+    read(0);
+  }
+  for (std::size_t k = 0; k < parts; ++k) {
+    if (failed[k] != 0) inputFailed(path, failed[k]);
+    if (got[k] < start[k + 1] - start[k]) return start[k] + got[k];
+  }
+  return capacity;
+}
+
 // `text` followed by the rest of the file, for files whose size was not
 // known up front or that grew while they were read.
 Str readRest(int fd, std::string text, const std::string& path) {
@@ -95,8 +153,13 @@ std::optional<TextBuffer> load(const std::string& path, bool missingIsNothing) {
   // One read into storage of the file's size; what a file of unknown size
   // (a pipe, say) or one that grew meanwhile holds beyond it is read after.
   const auto size = static_cast<int32_t>(info.st_size);
-  Str text = Str::written(
-      size, [&](char* room, int32_t capacity) { return readFully(fd, room, capacity, path); });
+  Str text = Str::written(size, [&](char* room, int32_t capacity) {
+    return S_ISREG(info.st_mode) ? readInParts(fd, room, capacity, path)
+                                 : readFully(fd, room, capacity, path);
+  });
+  // The parts were read at their offsets; what follows is read from the
+  // end of what was read.
+  if (S_ISREG(info.st_mode) && ::lseek(fd, text.length(), SEEK_SET) < 0) inputFailed(path, errno);
   if (text.length() == size) {
     char probe;
     ssize_t n;
