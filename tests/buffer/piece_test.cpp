@@ -73,6 +73,69 @@ TEST(ComputeLineBreaksScan, AgreesWithAByteByByteScanAtEveryAlignment) {
   EXPECT_EQ(computeLineBreaks("\rx", true).toVector(), (std::vector<int32_t>{0}));
 }
 
+// Texts of `length` bytes "a" with "\r" and "\n" at the given offsets, where
+// the scan's 64-byte blocks meet and where its tail begins.
+struct BlockEdgeCase {
+  const char* label;
+  int32_t length;
+  std::vector<int32_t> crs;
+  std::vector<int32_t> lfs;
+  bool followsCR;
+  std::vector<int32_t> breaks;
+};
+
+TEST(ComputeLineBreaksScan, PairsAcrossBlockEdgesAndIntoTheTail) {
+  const BlockEdgeCase cases[] = {
+      {"CrLfAcrossTheFirstEdge", 130, {63}, {64}, false, {63}},
+      {"CrCrLfAcrossTheFirstEdge", 130, {63, 64}, {65}, false, {63, 64}},
+      {"LfAloneAtAnEdge", 130, {}, {64}, false, {64}},
+      {"LfAfterCrOfAnEmptyBlock", 200, {127}, {128}, false, {127}},
+      {"CrLfIntoTheTail", 65, {63}, {64}, false, {63}},
+      {"CrEndsAWholeBlock", 64, {63}, {}, false, {63}},
+      {"LfAtEveryEdge",
+       257,
+       {},
+       {0, 63, 64, 127, 128, 191, 192, 255, 256},
+       false,
+       {0, 63, 64, 127, 128, 191, 192, 255, 256}},
+      {"PairAfterTheTextBefore", 70, {}, {0}, true, {}},
+      {"LoneCrAfterTheTextBefore", 70, {0}, {1}, true, {0}},
+      {"TailOnlyAfterACr", 3, {}, {0, 2}, true, {2}},
+  };
+  for (const BlockEdgeCase& c : cases) {
+    std::string text(static_cast<std::size_t>(c.length), 'a');
+    for (int32_t i : c.crs) text[static_cast<std::size_t>(i)] = '\r';
+    for (int32_t i : c.lfs) text[static_cast<std::size_t>(i)] = '\n';
+    EXPECT_EQ(computeLineBreaks(text, c.followsCR).toVector(), c.breaks) << c.label;
+    EXPECT_EQ(breaksOneByOne(text, c.followsCR), c.breaks) << c.label;
+  }
+}
+
+TEST(ComputeLineBreaksScan, ALongTextScannedInPartsGivesEveryBreakOnce) {
+  // Long enough to be cut into parts wherever the cuts fall: CR LF pairs on
+  // even and on odd offsets put a pair across any cut, and a seeded mix of
+  // "\r", "\n" and letters puts every other neighbour pair there.
+  const std::size_t length = (std::size_t{17} << 20) + 3;
+  std::string pairs;
+  pairs.reserve(length);
+  while (pairs.size() < length) pairs += "\r\n";
+  pairs.resize(length);
+  std::string mixed(length, 'a');
+  uint32_t seed = 12;
+  for (char& c : mixed) {
+    seed = seed * 1664525 + 1013904223;
+    const char kinds[] = {'\r', '\n', 'a', '\r', '\n'};
+    c = kinds[(seed >> 16) % 5];
+  }
+  const std::string texts[] = {pairs, "x" + pairs, mixed};
+  for (const std::string& text : texts) {
+    for (bool followsCR : {false, true}) {
+      EXPECT_TRUE(computeLineBreaks(text, followsCR).toVector() == breaksOneByOne(text, followsCR))
+          << "text starting " << escaped(text.substr(0, 4)) << (followsCR ? ", after a CR" : "");
+    }
+  }
+}
+
 TEST(Str, AppendOnlyStorageGrowsWithoutChangingOldSlices) {
   const Str first = Str::appendOnly("abc");
   const std::optional<Str> longer = first.extended("de");

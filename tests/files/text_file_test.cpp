@@ -111,6 +111,23 @@ TEST_F(FileTest, SaveThenLoadGivesTheTextBack) {
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"notes.txt"});
 }
 
+TEST_F(FileTest, ALargeFileLoadsWholeInOnePieceWithExactBreaks) {
+  // Large enough to be read in parts at their offsets.
+  const fs::path file = dir_ / "large.txt";
+  std::string text;
+  text.reserve(std::size_t{33} << 20);
+  for (int i = 0; text.size() < (std::size_t{33} << 20); ++i) {
+    text += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 7 == 0 ? "\r" : "\n");
+  }
+  text += "last";
+  writeBytes(file, text);
+  const TextBuffer loaded = loadFile(file.string());
+  EXPECT_EQ(textLength(loaded), static_cast<int32_t>(text.size()));
+  EXPECT_TRUE(textOf(loaded) == text);
+  EXPECT_EQ(pieceCount(loaded), 1);
+  EXPECT_TRUE(recordedBreaks(loaded) == computeLineBreaks(text).toVector());
+}
+
 TEST_F(FileTest, EmptyFileAndMissingFile) {
   writeBytes(dir_ / "empty", "");
   EXPECT_EQ(textOf(loadFile((dir_ / "empty").string())), "");
