@@ -213,8 +213,9 @@ std::size_t appendBreaks(std::vector<int32_t>& out, std::size_t count, const cha
   for (; n - i >= 64; i += 64) {
     uint64_t lfs = 0;
     uint64_t crs = 0;
-    for (int q = 0; q < 4; ++q) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16 * q));
+    const char* block = bytes + i;
+    for (int q = 0; q < 4; ++q, block += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
       lfs |= mask(v, lf) << (16 * q);
       crs |= mask(v, cr) << (16 * q);
     }
