@@ -165,7 +165,9 @@ struct Piece {
 };
 
 /// The line breaks of `text`: every LF, every lone CR, and a CR followed by
-/// LF once, at the CR.
+/// LF once, at the CR. A text of 16 MiB or more is scanned in parts on up
+/// to eight threads (no more than the cores), joined before it returns; the
+/// result is the same.
 LineBreaks computeLineBreaks(std::string_view text);
 
 /// The line breaks of `text` where it follows other text: as above, except

@@ -12,7 +12,9 @@ namespace modal {
 /// The file's bytes as one piece of one storage, read once, breaks computed
 /// (the empty file gives the buffer fromString("") gives). A file whose size
 /// is not known up front (a pipe) or that grows while it is read is read to
-/// its end. Raises IoError `Io: input "<path>" failed with SysErr: ...
+/// its end. A regular file of 16 MiB or more is read in parts at their
+/// offsets on up to eight threads; one that shrinks meanwhile gives the
+/// bytes up to the first part cut short. Raises IoError `Io: input "<path>" failed with SysErr: ...
 /// [name]` when it cannot be opened or read (a folder: [isdir]), SizeError
 /// above 2147483647 bytes.
 TextBuffer loadFile(const std::string& path);
