@@ -328,8 +328,12 @@ LineBreaks computeLineBreaks(std::string_view text) {
 LineBreaks computeLineBreaks(std::string_view text, bool followsCR) {
   const int32_t n = lengthOf(text.size());
   const char* bytes = text.data();
-  const unsigned threads = std::min({std::max(std::thread::hardware_concurrency(), 1U),
-                                     kScanThreads, static_cast<unsigned>(n / kParallelPart)});
+  // Short texts (typed ones, say) do not ask for the core count, which can
+  // cost a system call.
+  const unsigned threads = n / kParallelPart < 2
+                               ? 1
+                               : std::min({std::max(std::thread::hardware_concurrency(), 1U),
+                                           kScanThreads, static_cast<unsigned>(n / kParallelPart)});
   std::vector<int32_t> positions;
   if (threads <= 1) {
     // A long text starts from a guess of one line per 64 bytes; it grows

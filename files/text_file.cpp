@@ -77,6 +77,7 @@ constexpr unsigned kReadThreads = 8;
 // its own offset; the count read, up to the first part that the end of the
 // file cut short (the file shrank meanwhile).
 int32_t readInParts(int fd, char* room, int32_t capacity, const std::string& path) {
+  if (capacity / kReadPart < 2) return readFully(fd, room, capacity, path);
   const unsigned threads = std::min({std::max(std::thread::hardware_concurrency(), 1U),
                                      kReadThreads, static_cast<unsigned>(capacity / kReadPart)});
   if (threads <= 1) return readFully(fd, room, capacity, path);
