@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <exception>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #ifdef __SSE2__
@@ -14,6 +11,7 @@
 #endif
 
 #include "modal/base/checked.hpp"
+#include "modal/base/parallel.hpp"
 
 namespace modal {
 
@@ -289,36 +287,6 @@ constexpr unsigned kScanThreads = 8;
 // Texts from this size on start with a guess of their break count.
 constexpr int32_t kGuessFrom = 64 << 10;
 
-// Runs part(k) for k in 0 .. parts - 1, each but the first on a thread of
-// its own (or here, when no thread can be started), and returns when all are
-// done; what a part raises is raised here (the first part's first).
-template <class Part>
-void runParts(std::size_t parts, const Part& part) {
-  std::vector<std::exception_ptr> failed(parts);
-  auto run = [&](std::size_t k) {
-    try {
-      part(k);
-    } catch (...) {
-      failed[k] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(parts);
-    for (std::size_t k = 1; k < parts; ++k) {
-      try {
-        workers.emplace_back(run, k);
-      } catch (const std::system_error&) {
-        run(k);
-      }
-    }
-    run(0);
-  }
-  for (const std::exception_ptr& e : failed) {
-    if (e) std::rethrow_exception(e);
-  }
-}
-
 }  // namespace
 
 LineBreaks computeLineBreaks(std::string_view text) {
@@ -328,14 +296,9 @@ LineBreaks computeLineBreaks(std::string_view text) {
 LineBreaks computeLineBreaks(std::string_view text, bool followsCR) {
   const int32_t n = lengthOf(text.size());
   const char* bytes = text.data();
-  // Short texts (typed ones, say) do not ask for the core count, which can
-  // cost a system call.
-  const unsigned threads = n / kParallelPart < 2
-                               ? 1
-                               : std::min({std::max(std::thread::hardware_concurrency(), 1U),
-                                           kScanThreads, static_cast<unsigned>(n / kParallelPart)});
+  const std::size_t parts = parallelParts(n, kParallelPart, kScanThreads);
   std::vector<int32_t> positions;
-  if (threads <= 1) {
+  if (parts == 1) {
     // A long text starts from a guess of one line per 64 bytes; it grows
     // past that, and gives back what it kept too much.
     if (n >= kGuessFrom) positions.resize(toSize(n / 64 + 64));
@@ -347,12 +310,8 @@ LineBreaks computeLineBreaks(std::string_view text, bool followsCR) {
   }
   // Each part knows from the byte before it whether its first "\n" pairs
   // with a "\r", so the parts' breaks simply follow each other.
-  const std::size_t parts = threads;
   std::vector<int32_t> start(parts + 1);
-  for (std::size_t k = 0; k <= parts; ++k) {
-    start[k] = static_cast<int32_t>(static_cast<int64_t>(n) * static_cast<int64_t>(k) /
-                                    static_cast<int64_t>(parts));
-  }
+  for (std::size_t k = 0; k <= parts; ++k) start[k] = partStart(n, parts, k);
   std::vector<std::vector<int32_t>> found(parts);
   std::vector<std::size_t> counts(parts);
   auto scan = [&](std::size_t k) {

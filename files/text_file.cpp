@@ -4,20 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "modal/base/checked.hpp"
 #include "modal/base/errors.hpp"
+#include "modal/base/parallel.hpp"
 
 namespace modal {
 
@@ -77,46 +75,25 @@ constexpr unsigned kReadThreads = 8;
 // its own offset; the count read, up to the first part that the end of the
 // file cut short (the file shrank meanwhile).
 int32_t readInParts(int fd, char* room, int32_t capacity, const std::string& path) {
-  if (capacity / kReadPart < 2) return readFully(fd, room, capacity, path);
-  const unsigned threads = std::min({std::max(std::thread::hardware_concurrency(), 1U),
-                                     kReadThreads, static_cast<unsigned>(capacity / kReadPart)});
-  if (threads <= 1) return readFully(fd, room, capacity, path);
-  const std::size_t parts = threads;
+  const std::size_t parts = parallelParts(capacity, kReadPart, kReadThreads);
+  if (parts == 1) return readFully(fd, room, capacity, path);
   std::vector<int32_t> start(parts + 1);
-  for (std::size_t k = 0; k <= parts; ++k) {
-    start[k] = static_cast<int32_t>(static_cast<int64_t>(capacity) * static_cast<int64_t>(k) /
-                                    static_cast<int64_t>(parts));
-  }
+  for (std::size_t k = 0; k <= parts; ++k) start[k] = partStart(capacity, parts, k);
   std::vector<int32_t> got(parts, 0);
-  std::vector<int> failed(parts, 0);
-  auto read = [&](std::size_t k) {
+  runParts(parts, [&](std::size_t k) {
     const int32_t length = start[k + 1] - start[k];
     while (got[k] < length) {
       const int32_t at = start[k] + got[k];
       const ssize_t n = ::pread(fd, room + at, static_cast<std::size_t>(length - got[k]), at);
       if (n < 0) {
         if (errno == EINTR) continue;
-        failed[k] = errno;
-        return;
+        inputFailed(path, errno);
       }
       if (n == 0) return;
       got[k] += static_cast<int32_t>(n);
     }
-  };
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(parts);
-    for (std::size_t k = 1; k < parts; ++k) {
-      try {
-        workers.emplace_back(read, k);
-      } catch (const std::system_error&) {
-        read(k);
-      }
-    }
-    read(0);
-  }
+  });
   for (std::size_t k = 0; k < parts; ++k) {
-    if (failed[k] != 0) inputFailed(path, failed[k]);
     if (got[k] < start[k + 1] - start[k]) return start[k] + got[k];
   }
   return capacity;
