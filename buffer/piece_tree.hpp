@@ -58,12 +58,22 @@ inline PieceSize sizeOf(const Piece& p) noexcept {
 
 /// A node; its elements (Pieces in a leaf, child pointers in an inner node)
 /// follow it in the same block.
+///
+/// An inner node either owns a reference to each of its children, or it is
+/// a copy of another inner node, its base, with one child replaced: it then
+/// owns only that child (`owned`) and one reference to the base, which keeps
+/// the other children alive. Its array still lists every child, so readers
+/// see no difference; a path copy then costs two counted references per
+/// node instead of one per child. A base is never such a copy itself, so a
+/// node keeps at most one older node alive.
 struct TreeNode {
   mutable std::atomic<std::size_t> refs{1};
-  uint8_t height = 0;  // 0: a leaf
-  uint8_t count = 0;   // elements
-  bool joinable = false;
-  bool hasEmpty = false;  // an empty piece lies inside
+  const TreeNode* base = nullptr;  // inner nodes only: see above
+  uint8_t height = 0;              // 0: a leaf
+  uint8_t count = 0;               // elements
+  uint8_t owned = 0;               // with a base: the one child owned
+  bool joinable : 1 = false;
+  bool hasEmpty : 1 = false;  // an empty piece lies inside
   int32_t pieces = 0;
   int64_t length = 0;
   int64_t breaks = 0;
