@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 
+#include "modal/base/node_pool.hpp"
 #include "modal/base/shared.hpp"
 
 namespace modal::detail {
@@ -27,22 +28,54 @@ constexpr int32_t kGather = 3 * std::max(kLeafMax, kInnerMax);
 // The bytes of one child pointer of an inner node.
 constexpr std::size_t kChildBytes = sizeof(TreeNode*);  // NOLINT(bugprone-sizeof-expression)
 
-std::size_t bytesFor(int32_t count, bool leaf) {
-  return sizeof(TreeNode) + static_cast<std::size_t>(count) * (leaf ? sizeof(Piece) : kChildBytes);
+// Blocks of nodes come from per-thread pools, one per size (leaves and inner
+// nodes of each element count): an edit frees and makes one node per level,
+// which the general allocator makes dearer than the copy itself.
+template <int32_t Count, bool Leaf>
+using NodeBlocks = NodePool<sizeof(TreeNode) + Count*(Leaf ? sizeof(Piece) : kChildBytes)>;
+
+template <bool Leaf, int32_t... Counts>
+void* takeBlock(int32_t count, std::integer_sequence<int32_t, Counts...> /*counts*/) {
+  void* block = nullptr;
+  ((count == Counts + 1 ? (block = NodeBlocks<Counts + 1, Leaf>::take(), true) : false) || ...);
+  return block;
+}
+
+template <bool Leaf, int32_t... Counts>
+void giveBlock(void* block, int32_t count,
+               std::integer_sequence<int32_t, Counts...> /*counts*/) noexcept {
+  ((count == Counts + 1 ? (NodeBlocks<Counts + 1, Leaf>::give(block), true) : false) || ...);
+}
+
+template <bool Leaf, int32_t... Counts>
+void releaseBlocks(std::integer_sequence<int32_t, Counts...> /*counts*/) noexcept {
+  (NodeBlocks<Counts + 1, Leaf>::release(), ...);
+}
+
+// A block for a node of `count` elements.
+void* takeNodeBlock(int32_t count, bool leaf) {
+  return leaf ? takeBlock<true>(count, std::make_integer_sequence<int32_t, kLeafMax>())
+              : takeBlock<false>(count, std::make_integer_sequence<int32_t, kInnerMax>());
 }
 
 void freeBlock(TreeNode* node) noexcept {
-  if (node->height == 0) {
+  const bool leaf = node->height == 0;
+  const int32_t count = node->count;
+  if (leaf) {
     Piece* p = node->pieceArray();
-    for (int32_t i = 0; i < node->count; ++i) p[i].~Piece();
+    for (int32_t i = 0; i < count; ++i) p[i].~Piece();
   }
   node->~TreeNode();
-  ::operator delete(static_cast<void*>(node));
+  if (leaf) {
+    giveBlock<true>(node, count, std::make_integer_sequence<int32_t, kLeafMax>());
+  } else {
+    giveBlock<false>(node, count, std::make_integer_sequence<int32_t, kInnerMax>());
+  }
 }
 
 // A leaf of copies of *items[0 .. n) (1 <= n <= kLeafMax).
 TreeNode* makeLeaf(const Piece* const* items, int32_t n) {
-  void* block = ::operator new(bytesFor(n, true));
+  void* block = takeNodeBlock(n, true);
   auto* node = ::new (block) TreeNode();
   node->height = 0;
   node->count = static_cast<uint8_t>(n);
@@ -97,7 +130,7 @@ void summarize(TreeNode* node, const TreeNode* const* kids, int32_t n) noexcept 
 // An inner node over kids[0 .. n) (2 <= n <= kInnerMax), each of which gains
 // a reference.
 TreeNode* makeInner(const TreeNode* const* kids, int32_t n) {
-  void* block = ::operator new(bytesFor(n, false));
+  void* block = takeNodeBlock(n, false);
   auto* node = ::new (block) TreeNode();
   TreeNode** out = node->children();
   for (int32_t i = 0; i < n; ++i) out[i] = TreeRef::share(kids[i]).release();
@@ -120,7 +153,7 @@ TreeNode* replaceKid(const TreeNode* base, int32_t k, TreeRef kid) {
   }
   if (base->base != nullptr) base = base->base;
   const int32_t n = base->count;
-  void* block = ::operator new(bytesFor(n, false));
+  void* block = takeNodeBlock(n, false);
   auto* node = ::new (block) TreeNode();
   TreeNode** out = node->children();
   std::copy(base->children(), base->children() + n, out);
@@ -335,6 +368,11 @@ bool anyEmptyIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) noexc
 }
 
 }  // namespace
+
+void releaseCachedTreeNodes() noexcept {
+  releaseBlocks<true>(std::make_integer_sequence<int32_t, kLeafMax>());
+  releaseBlocks<false>(std::make_integer_sequence<int32_t, kInnerMax>());
+}
 
 void releaseNode(const TreeNode* root) noexcept {
   if (root == nullptr || !dropReference(root->refs)) return;

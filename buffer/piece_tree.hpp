@@ -90,6 +90,9 @@ struct TreeNode {
 
 /// Drops one reference to `node` and frees what it was the last one to.
 void releaseNode(const TreeNode* node) noexcept;
+/// Gives the node blocks the calling thread keeps for reuse back to the
+/// general allocator (nodes come from per-thread pools, see node_pool.hpp).
+void releaseCachedTreeNodes() noexcept;
 
 /// A counted handle to a tree (null: the empty tree).
 class TreeRef {
