@@ -138,6 +138,40 @@ TreeNode* makeInner(const TreeNode* const* kids, int32_t n) {
   return node;
 }
 
+// The summary of `node`, a copy of `base` whose child k, `gone`, it has
+// replaced, from the base's summary and the neighbours of k only; false
+// when a flag of the base may have come from `gone` alone (the caller then
+// sums every child).
+bool updateSummary(TreeNode* node, const TreeNode* base, int32_t k, const TreeNode* gone) noexcept {
+  const TreeNode* const* kids = node->children();
+  const TreeNode* kid = kids[k];
+  const int32_t n = base->count;
+  const bool pairs = (k > 0 && joinableSizes(kids[k - 1]->last, kid->first)) ||
+                     (k + 1 < n && joinableSizes(kid->last, kids[k + 1]->first));
+  const bool gonePairs = (k > 0 && joinableSizes(kids[k - 1]->last, gone->first)) ||
+                         (k + 1 < n && joinableSizes(gone->last, kids[k + 1]->first));
+  bool joinable = kid->joinable || pairs;
+  if (!joinable && base->joinable) {
+    if (gone->joinable || gonePairs) return false;
+    joinable = true;
+  }
+  bool hasEmpty = kid->hasEmpty;
+  if (!hasEmpty && base->hasEmpty) {
+    if (gone->hasEmpty) return false;
+    hasEmpty = true;
+  }
+  node->height = base->height;
+  node->count = static_cast<uint8_t>(n);
+  node->pieces = base->pieces - gone->pieces + kid->pieces;
+  node->length = base->length - gone->length + kid->length;
+  node->breaks = base->breaks - gone->breaks + kid->breaks;
+  node->joinable = joinable;
+  node->hasEmpty = hasEmpty;
+  node->first = k == 0 ? kid->first : base->first;
+  node->last = k + 1 == n ? kid->last : base->last;
+  return true;
+}
+
 // A copy of the inner node `base` with child k replaced by `kid`, whose
 // reference it takes; the other children are borrowed from the base (see
 // TreeNode). When `base` is itself such a copy and k is the child it owns,
@@ -156,11 +190,13 @@ TreeNode* replaceKid(const TreeNode* base, int32_t k, TreeRef kid) {
   void* block = takeNodeBlock(n, false);
   auto* node = ::new (block) TreeNode();
   TreeNode** out = node->children();
-  std::copy(base->children(), base->children() + n, out);
+  TreeNode* const* from = base->children();
+  for (int32_t i = 0; i < n; ++i) out[i] = from[i];
+  const TreeNode* gone = from[k];
   out[k] = kid.release();
   node->base = TreeRef::share(base).release();
   node->owned = static_cast<uint8_t>(k);
-  summarize(node, out, n);
+  if (!updateSummary(node, base, k, gone)) summarize(node, out, n);
   return node;
 }
 
