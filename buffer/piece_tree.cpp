@@ -37,14 +37,15 @@ using NodeBlocks = NodePool<sizeof(TreeNode) + Count*(Leaf ? sizeof(Piece) : kCh
 template <bool Leaf, int32_t... Counts>
 void* takeBlock(int32_t count, std::integer_sequence<int32_t, Counts...> /*counts*/) {
   void* block = nullptr;
-  ((count == Counts + 1 ? (block = NodeBlocks<Counts + 1, Leaf>::take(), true) : false) || ...);
+  (void)((count == Counts + 1 ? (block = NodeBlocks<Counts + 1, Leaf>::take(), true) : false) ||
+         ...);
   return block;
 }
 
 template <bool Leaf, int32_t... Counts>
 void giveBlock(void* block, int32_t count,
                std::integer_sequence<int32_t, Counts...> /*counts*/) noexcept {
-  ((count == Counts + 1 ? (NodeBlocks<Counts + 1, Leaf>::give(block), true) : false) || ...);
+  (void)((count == Counts + 1 ? (NodeBlocks<Counts + 1, Leaf>::give(block), true) : false) || ...);
 }
 
 template <bool Leaf, int32_t... Counts>
