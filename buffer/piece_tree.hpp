@@ -17,12 +17,14 @@
 // a leaf of a few pieces is one block that a scan reads in order, a short
 // path (four or five nodes for ten thousand pieces) is what an edit copies,
 // and split and concatenation keep the same simple invariants. Leaves of 5
-// pieces and inner nodes of 16 children keep the copy of a path under 1 KiB
-// for ten thousand pieces: a copied inner node shares the children it does
-// not change through the node it copies (see TreeNode), so a wide node
-// costs little more to copy than a narrow one and makes the path shorter,
-// while a larger leaf copies more pieces, each with its counted storage
-// handles.
+// pieces and inner nodes of 8 children keep the copy of a path under 1 KiB
+// for ten thousand pieces. A copied inner node shares the children it does
+// not change through the node it copies (see TreeNode), so a wider node
+// costs little more to copy and makes the path shorter; but every descent
+// reads the header of each child it passes, so wider nodes make the
+// descents of scans and cursors dearer (16 children cost a quarter of the
+// speed of `j` over 1 KiB pieces). A larger leaf copies more pieces, each
+// with its counted storage handles.
 //
 // Functions below recurse only over the height of a tree (at most
 // kMaxHeight levels), never over its width; dropping a tree walks it with a
@@ -39,7 +41,7 @@
 namespace modal::detail {
 
 inline constexpr int32_t kLeafMax = 5;
-inline constexpr int32_t kInnerMax = 16;
+inline constexpr int32_t kInnerMax = 8;
 inline constexpr int32_t kMaxHeight = 32;
 
 /// The size of one piece as the join rule reads it.
