@@ -22,9 +22,9 @@
 // not change through the node it copies (see TreeNode), so a wider node
 // costs little more to copy and makes the path shorter; but every descent
 // reads the header of each child it passes, so wider nodes make the
-// descents of scans and cursors dearer (16 children cost a quarter of the
-// speed of `j` over 1 KiB pieces). A larger leaf copies more pieces, each
-// with its counted storage handles.
+// descents of scans and cursors dearer (16 children slowed `j` over 1 KiB
+// pieces measurably). A larger leaf copies more pieces, each with its
+// counted storage handles.
 //
 // Functions below recurse only over the height of a tree (at most
 // kMaxHeight levels), never over its width; dropping a tree walks it with a
