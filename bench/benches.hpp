@@ -18,5 +18,9 @@ void registerMemoryGoals();
 void registerEditGoals();
 /// Cost of each key for every text size and layout (the plot).
 void registerKeySeries();
+/// Trace replays, typing, loading and saving against plain references.
+void registerEditingGoals();
+/// Cost of one edit for every text size (the edit-size plot).
+void registerEditSizeSeries();
 
 }  // namespace modal::bench

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   modal::bench::registerMemoryGoals();
   modal::bench::registerEditGoals();
   modal::bench::registerKeySeries();
+  modal::bench::registerEditingGoals();
+  modal::bench::registerEditSizeSeries();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

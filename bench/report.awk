@@ -1,8 +1,9 @@
 # Reads the CSV of modal-bench and prints the table of goals; writes the
 # cost of each key per layout into dir/<layout>-<key>.dat ("bytes ns" lines)
-# for the plot, and the cost of an "x" against the number of edits into
-# dir/edits-<impl>.dat ("edits ns" lines). Set dir with -v dir=... . Plain
-# POSIX awk: no gawk features.
+# for the plot, the cost of an "x" against the number of edits into
+# dir/edits-<impl>.dat ("edits ns" lines), and the cost of each edit kind
+# against the text size into dir/edit-size-<kind>.dat. Set dir with
+# -v dir=... . Plain POSIX awk: no gawk features.
 
 function unquote(s) {
   gsub(/^"|"$/, "", s)
@@ -52,6 +53,18 @@ BEGIN {
   sub(/\/(iterations|min_time|repeats):.*$/, "", name)
   label = unquote($col["label"])
   failed = ("error_occurred" in col) && $col["error_occurred"] == "true"
+
+  # The edit-size rows: edit-size/<kind>/<size>, one point per edit kind
+  # and text size.
+  if (name ~ /^edit-size\//) {
+    if (failed) next
+    n = split(name, part, "/")
+    if (n == 3) {
+      file = dir "/edit-size-" part[2] ".dat"
+      printf "%s %.3f\n", part[3], nanos($col["real_time"], $col["time_unit"]) > file
+    }
+    next
+  }
 
   if (name ~ /^key\//) {
     if (failed) next

@@ -4,6 +4,7 @@
 #   build/bench/results.csv  everything modal-bench measured (CSV)
 #   build/bench/plot.png     cost per key against text size (log-log)
 #   build/bench/edits.png    cost of an "x" against the number of edits made
+#   build/bench/edit-size.png  time of one edit against the text size (log-log)
 # and prints the table of goals. Arguments go to modal-bench, for example
 # --benchmark_filter=goal/ to run only the goals (the plot then has no data).
 set -euo pipefail
@@ -32,7 +33,7 @@ if ! command -v gnuplot >/dev/null 2>&1; then
 fi
 if ! command -v gnuplot >/dev/null 2>&1; then
   echo "no gnuplot: skipping the plot"
-elif ! ls "$out"/plot-data/*.dat >/dev/null 2>&1; then
+elif ! ls "$out"/plot-data | grep -v '^edit' | grep -q '\.dat$'; then
   echo "no key rows in this run: skipping the plot"
 else
   term=png
@@ -46,4 +47,14 @@ if command -v gnuplot >/dev/null 2>&1 && ls "$out"/plot-data/edits-*.dat >/dev/n
   gnuplot -e "dir='$out/plot-data'; out='$out/edits.png'; term='$term'" bench/edits_plot.gp
   echo "plot: $out/edits.png"
 fi
+if command -v gnuplot >/dev/null 2>&1 && ls "$out"/plot-data/edit-size-*.dat >/dev/null 2>&1; then
+  term=png
+  if gnuplot -e "set terminal" 2>&1 | grep -q pngcairo; then term=pngcairo; fi
+  gnuplot -e "dir='$out/plot-data'; out='$out/edit-size.png'; term='$term'" bench/edit_plot.gp
+  echo "plot: $out/edit-size.png"
+fi
+
+# The editor's goals, timed on a pseudo-terminal.
+echo
+bash bench/editor/run.sh || status=1
 exit "$status"

@@ -3,19 +3,52 @@
 // Cutting a prefix or a suffix of either shares the storage and costs O(1)
 // (LineBreaks: one binary search); only joinPieces copies, within the join
 // bounds of 1024 characters and 32 line breaks.
+//
+// A Str's storage may also be append-only: bytes are added behind its used
+// end and never change once added. A slice that ends at the used end can
+// then be extended in place (Str::extended), which is how typing costs O(1)
+// per key. The rule that keeps every value immutable: the used end only
+// grows, by an atomic claim that succeeds for exactly one of the slices that
+// end there; the claimer writes the bytes it claimed before anyone can see
+// them, and every slice reads only its own (offset, length). So an old slice
+// never sees the bytes appended after it, and two values extending the same
+// slice never write over each other: the second claim fails and its bytes go
+// to other storage.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "modal/base/checked.hpp"
 #include "modal/base/shared.hpp"
 
 namespace modal {
 
 struct Piece;
+
+namespace detail {
+
+// The bytes behind a Str: either a string taken over whole (all of it used),
+// or a block of `capacity` bytes of which the first `used` are written.
+struct StrStorage {
+  explicit StrStorage(std::string text);
+  StrStorage(std::unique_ptr<char[]> block, int32_t capacity, int32_t used);
+
+  std::string owned;
+  std::unique_ptr<char[]> block;
+  char* bytes;
+  int32_t capacity;
+  // Only grows; each growth is a claim of the bytes behind the old value.
+  mutable std::atomic<int32_t> used;
+};
+
+}  // namespace detail
 
 /// An immutable byte string: a slice (offset, length) of shared storage.
 class Str {
@@ -24,7 +57,29 @@ class Str {
   Str() = default;
   /// Takes `text` as its own storage; raises SizeError above 2147483647 bytes.
   explicit Str(std::string text);
-  Str(const char* text) : Str(std::string(text)) {}  // NOLINT: literals read naturally in tests
+  /// A copy of the NUL-terminated `text`, so that a string literal can stand
+  /// where a Str is expected (`Piece{"abc", {}}`).
+  Str(const char* text) : Str(std::string(text)) {}  // NOLINT: implicit on purpose, for literals
+
+  /// A Str of the bytes that `write(char* room, int32_t capacity)` writes
+  /// into fresh, uninitialised storage of `capacity` bytes; write returns how
+  /// many it wrote (0 .. capacity), and what it raises passes through; it is
+  /// not called when capacity is 0. Lets
+  /// a file be read straight into its one storage, with no copy and no
+  /// zero fill. Raises SubscriptError when capacity < 0 or the count is
+  /// outside 0 .. capacity.
+  template <class Write>
+  static Str written(int32_t capacity, Write write);
+  /// A copy of `text` in the calling thread's append-only storage (a block
+  /// of 4 KiB shared by the insertions that fit in it; longer texts get a
+  /// block of their own), so that later typing can extend it. Raises
+  /// SizeError above 2147483647 bytes.
+  static Str appendOnly(std::string_view text);
+  /// This slice followed by `text`, in place: only when the slice ends at
+  /// its storage's used end and the storage has room, and the claim of that
+  /// room succeeds (see the file comment); nothing otherwise. O(length of
+  /// text).
+  std::optional<Str> extended(std::string_view text) const;
 
   /// The number of bytes.
   int32_t length() const noexcept { return length_; }
@@ -32,7 +87,7 @@ class Str {
   /// The bytes, valid while this Str or a slice of the same storage lives.
   std::string_view view() const noexcept {
     if (length_ == 0) return {};
-    return std::string_view(storage_->data() + offset_, static_cast<std::size_t>(length_));
+    return std::string_view(storage_->bytes + offset_, static_cast<std::size_t>(length_));
   }
   /// The byte at i; raises SubscriptError outside 0 .. length() - 1.
   unsigned char at(int32_t i) const;
@@ -47,7 +102,10 @@ class Str {
   friend bool operator==(const Str& a, const Str& b) noexcept { return a.view() == b.view(); }
 
  private:
-  Shared<std::string> storage_;
+  Str(Shared<detail::StrStorage> storage, int32_t length)
+      : storage_(std::move(storage)), length_(length) {}
+
+  Shared<detail::StrStorage> storage_;
   int32_t offset_ = 0;
   int32_t length_ = 0;
 };
@@ -110,6 +168,11 @@ struct Piece {
 /// LF once, at the CR.
 LineBreaks computeLineBreaks(std::string_view text);
 
+/// The line breaks of `text` where it follows other text: as above, except
+/// that a first byte "\n" is no break when `followsCR` (the text before ends
+/// with "\r", whose break it is).
+LineBreaks computeLineBreaks(std::string_view text, bool followsCR);
+
 /// A piece whose breaks are computed from its text.
 Piece pieceOf(std::string text);
 
@@ -121,5 +184,17 @@ bool canJoinPieces(const Piece& a, const Piece& b);
 /// One new piece: `earlier`'s text followed by `later`'s, with the breaks of
 /// `earlier` followed by those of `later` shifted by `earlier`'s length.
 Piece joinPieces(const Piece& earlier, const Piece& later);
+
+template <class Write>
+Str Str::written(int32_t capacity, Write write) {
+  if (capacity < 0) throwSubscript();
+  if (capacity == 0) return Str();
+  std::unique_ptr<char[]> block(new char[static_cast<std::size_t>(capacity)]);
+  char* room = block.get();
+  const int32_t n = write(room, capacity);
+  if (n < 0 || n > capacity) throwSubscript();
+  if (n == 0) return Str();
+  return Str(Shared<detail::StrStorage>::make(std::move(block), capacity, n), n);
+}
 
 }  // namespace modal

@@ -247,6 +247,33 @@ TextBuffer dropAfterGap(const TextBuffer& buffer) {
                           buffer.gapIdx, buffer.gapLine);
 }
 
+TextBuffer replaceBeforeGap(const TextBuffer& buffer,
+                            Piece piece) {  // NOLINT(performance-unnecessary-value-param)
+  const Piece& p = buffer.leftPieces.head();
+  const int32_t line =
+      addChecked(subChecked(buffer.gapLine, p.breaks.count()), piece.breaks.count());
+  const int32_t idx = addChecked(subChecked(buffer.gapIdx, p.text.length()), piece.text.length());
+  const Fused f = detail::fused(buffer);
+  return detail::bufferOf(detail::spliceTree(f.root, f.gap - 1, f.gap, &piece, 1), f.gap, idx,
+                          line);
+}
+
+TextBuffer replaceAfterGap(const TextBuffer& buffer, const std::vector<Piece>& pieces,
+                           int32_t before) {
+  if (buffer.rightPieces.empty()) throwSubscript();
+  const int32_t m = lengthOf(pieces.size());
+  if (before < 0 || before > m) throwSubscript();
+  int32_t idx = buffer.gapIdx;
+  int32_t line = buffer.gapLine;
+  for (int32_t i = 0; i < before; ++i) {
+    idx = addChecked(idx, pieces[static_cast<std::size_t>(i)].text.length());
+    line = addChecked(line, pieces[static_cast<std::size_t>(i)].breaks.count());
+  }
+  const Fused f = detail::fused(buffer);
+  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap + 1, pieces.data(), m),
+                          f.gap + before, idx, line);
+}
+
 PieceSeq pushJoinedLeft(const PieceSeq& left, const Piece& piece) {
   if (!left.empty() && canJoinPieces(left.head(), piece)) {
     return cons(joinPieces(left.head(), piece), left.tail());

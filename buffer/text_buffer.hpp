@@ -109,6 +109,18 @@ TextBuffer dropBeforeGap(const TextBuffer& buffer);
 /// The text without the piece that starts at the gap. Raises SubscriptError
 /// when there is none.
 TextBuffer dropAfterGap(const TextBuffer& buffer);
+/// The text with the piece that ends at the gap replaced by `piece`, which
+/// ends at the gap: one change where a drop and a push make two. Raises
+/// SubscriptError when there is none, OverflowError when gapIdx or gapLine
+/// overflow.
+TextBuffer replaceBeforeGap(const TextBuffer& buffer, Piece piece);
+/// The text with the piece that starts at the gap replaced by `pieces`, the
+/// first `before` of them before the gap (gapIdx and gapLine grow by them),
+/// the rest after it. Raises SubscriptError when there is no such piece or
+/// `before` is outside 0 .. pieces.size(), OverflowError when gapIdx or
+/// gapLine overflow.
+TextBuffer replaceAfterGap(const TextBuffer& buffer, const std::vector<Piece>& pieces,
+                           int32_t before);
 
 /// Calls f(std::string_view) with the bytes of every non-empty piece, in
 /// text order, without copying. The views live as long as `buffer`.

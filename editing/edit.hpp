@@ -4,7 +4,20 @@
 // fromString computes them, and a "\r" and a "\n" that an edit brings
 // together (one break, at the "\r") or splits apart (two breaks) are
 // recorded as the whole new text would record them, provided the buffer's
-// vectors described its text before the edit.
+// vectors described its text before the edit. (Where they did not, the
+// vectors away from the edit are kept as they were; only the "\n" right
+// after the edit is looked at again.) The piece that holds such a "\n" is
+// cut after it, so that its one-byte piece carries the new vector.
+//
+// Where the bytes go: an insertion appends its bytes to the append-only
+// storage of the piece before the gap when that piece ends at the storage's
+// used end and the storage has room (buffer/piece.hpp gives the rule that
+// keeps old states intact), and that piece grows in place when the text
+// adds no line break; otherwise the bytes go to the calling thread's
+// current block of append-only storage as a piece of their own. So typing,
+// one byte after the other where the last one ended, costs O(1) per byte
+// in time and memory whatever the text's size. Gap moves still join the
+// pieces they pass by the join rule.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +36,11 @@ namespace modal {
 TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view text);
 
 /// The text without the `count` bytes from `start`: a gap move to start,
-/// then deleteRange. Deleting nothing (count == 0) returns `buffer` as it
-/// is. Raises SubscriptError unless 0 <= start, 0 <= count and
-/// start + count <= textLength(buffer).
+/// then deleteRange, so that the gap ends at start. (A run that ends at the
+/// gap inside the piece before it, a backspace, is cut from that piece
+/// directly, with the same result.) Deleting nothing (count == 0) returns
+/// `buffer` as it is. Raises SubscriptError unless 0 <= start, 0 <= count
+/// and start + count <= textLength(buffer).
 TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count);
 
 /// insertText on the state's buffer; the cursor ends after the inserted

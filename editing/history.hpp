@@ -30,7 +30,8 @@ class History {
   /// move, say); the redo steps stay.
   History replaceCurrent(EditorState state) const;
   /// The state one step back, the current one kept for redo; the history as
-  /// it is when there is none.
+  /// it is when there is none. Inside a group, undo ends the group's step
+  /// (the group stays open; the next record starts a new step).
   History undo() const;
   /// The step that undo went back over taken again; the history as it is
   /// when there is none.
@@ -44,6 +45,9 @@ class History {
   bool inGroup() const noexcept;
 
  private:
+  History(EditorState current, List<EditorState> past, List<EditorState> future, bool inGroup,
+          bool groupRecorded);
+
   EditorState current_;
   List<EditorState> past_;    // nearest first
   List<EditorState> future_;  // nearest first

@@ -9,9 +9,12 @@
 
 namespace modal {
 
-/// The file's bytes as one piece of one storage, read once, breaks computed.
-/// Raises IoError `Io: input "<path>" failed with SysErr: ... [name]` when
-/// it cannot be opened or read, SizeError above 2147483647 bytes.
+/// The file's bytes as one piece of one storage, read once, breaks computed
+/// (the empty file gives the buffer fromString("") gives). A file whose size
+/// is not known up front (a pipe) or that grows while it is read is read to
+/// its end. Raises IoError `Io: input "<path>" failed with SysErr: ...
+/// [name]` when it cannot be opened or read (a folder: [isdir]), SizeError
+/// above 2147483647 bytes.
 TextBuffer loadFile(const std::string& path);
 
 /// loadFile, or nothing when no file of that name exists (ENOENT); other
@@ -20,9 +23,12 @@ std::optional<TextBuffer> loadFileIfExists(const std::string& path);
 
 /// Writes the text to a new file in the same folder, flushes it to disk and
 /// renames it over `path`, keeping the old file's permission bits (new
-/// files get 0666 minus the umask). On any failure the temporary file is
-/// removed, the old file stays exactly as it was, and IoError
-/// `Io: output "<path>" failed with SysErr: ... [name]` is raised.
+/// files get 0666 minus the umask); then flushes the folder. A `path` that
+/// is a symbolic link has the file it names replaced, the link kept. On any
+/// failure before the rename the temporary file is removed, the old file
+/// stays exactly as it was, and IoError `Io: output "<path>" failed with
+/// SysErr: ... [name]` is raised (a folder at `path`: [isdir]). Owner and
+/// group are those of a new file of the caller's.
 void saveFile(const TextBuffer& buffer, const std::string& path);
 
 }  // namespace modal

@@ -1,6 +1,7 @@
-// Fuzz target for the buffer and the keys. The input decides a text, how it
-// is cut into pieces and which line-break vectors the pieces carry, then a
-// program of gap moves, deletions, cursor jumps and keys. After every step
+// Fuzz target for the buffer, the keys and editing. The input decides a
+// text, how it is cut into pieces and which line-break vectors the pieces
+// carry, then a program of gap moves, deletions, cursor jumps, keys,
+// insertions and erasures. After every step
 // the buffer's invariants hold, its text and recorded breaks equal those of
 // the plain model, the cursor equals the model's cursor, and the buffer the
 // step started from still holds its old text. Every motion's cursor lies in
@@ -28,7 +29,7 @@
 //           one seeded by the upper five bits: a scattered subset of the
 //           piece's offsets when bit 2 is clear, a vector that does not
 //           describe the piece when it is set);
-//   steps:  until the input ends (at most kMaxSteps), an op byte, op % 16:
+//   steps:  until the input ends (at most kMaxSteps), an op byte, op % 20:
 //           0 moveGapToIdx(u16 % (n + 5) - 2);
 //           1 moveGapToLine(byte % (lines + 4) - 1);
 //           2 moveGapToEnd;
@@ -43,6 +44,20 @@
 //           15 a TextCursor at u16 % (n + 5) - 2, then byte % 64 moves, each
 //             a byte: low two bits next, prev, advance or retreat, and for
 //             the last two a distance of byte >> 2.
+//           16 insertText at u16 % (n + 3) - 1 of a text of byte % 24 bytes
+//             (each byte below 192 picks from "\r\n\r\nab x", any other is
+//             itself); a position outside the text must raise Subscript;
+//           17 eraseText from u16 % (n + 2) of u16 % 8 bytes (u16 % (n + 3)
+//             when the first byte is odd); a run past the end must raise
+//             Subscript;
+//           18 typing: byte % 16 + 1 keys typed one by one at the cursor with
+//             the EditorState form, each a byte as in 16; the cursor follows;
+//           19 an edit of an older state: a byte picks one of the last eight
+//             states the edits made, then an insertion (16) or erasure (17)
+//             by the parity of the next byte goes on from there.
+// Edits are checked against edit_model.hpp; when the vectors described the
+// text before an edit they must describe it after, and every state the last
+// eight edits made must still hold its text and breaks.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -55,12 +70,14 @@
 #include <vector>
 
 #include "byte_reader.hpp"
+#include "edit_model.hpp"
 #include "key_model.hpp"
 #include "modal/base/errors.hpp"
 #include "modal/buffer/delete_range.hpp"
 #include "modal/buffer/piece.hpp"
 #include "modal/buffer/text_buffer.hpp"
 #include "modal/buffer/text_cursor.hpp"
+#include "modal/editing/edit.hpp"
 #include "modal/motions/motion_table.hpp"
 #include "modal/normal/editor_state.hpp"
 #include "modal/normal/handle_key.hpp"
@@ -172,7 +189,7 @@ class Program {
     try {
       build();
       for (int steps = 0; in_.more() && steps < kMaxSteps; ++steps) {
-        const int op = in_.below(16);
+        const int op = in_.below(20);
         switch (op) {
           case 0:
             gapToIdx();
@@ -194,6 +211,18 @@ class Program {
             break;
           case 15:
             walk();
+            break;
+          case 16:
+            insertion();
+            break;
+          case 17:
+            erasure();
+            break;
+          case 18:
+            typing();
+            break;
+          case 19:
+            editOlderState();
             break;
           default:
             key();
@@ -524,6 +553,165 @@ class Program {
     log_.push_back(what);
   }
 
+  // ---- edits ----
+
+  // A state an edit made, kept to check later that nothing changed it.
+  struct Kept {
+    TextBuffer buffer;
+    ModelState model;
+  };
+
+  // Bytes rich in line breaks, now and then any byte.
+  std::string editText(int32_t length) {
+    static const char kPick[] = "\r\n\r\nab x";
+    std::string out;
+    for (int32_t i = 0; i < length; ++i) {
+      const uint8_t b = in_.byte();
+      out += b < 192 ? kPick[b % 8] : static_cast<char>(b);
+    }
+    return out;
+  }
+
+  // What an edit from `from` (a kept model) must give, checked against the
+  // buffer it gave; the new state becomes the current one and is kept.
+  void afterEdit(const std::string& what, const ModelState& from, const ModelState& expected,
+                 const TextBuffer& got) {
+    // With vectors that do not describe their pieces only the text is
+    // compared (check), and exactness means nothing.
+    const bool wasExact = !badVectors_ && from.breaks == breaksOf(from.text);
+    buffer_ = got;
+    model_ = expected;
+    check(what);
+    if (wasExact && model_.breaks != breaksOf(model_.text)) {
+      fail(what + ": the model lost exact breaks: " + listOf(model_.breaks));
+    }
+    checkKept(what);
+    kept_.push_back(Kept{buffer_, model_});
+    if (kept_.size() > 8) kept_.erase(kept_.begin());
+  }
+
+  void checkKept(const std::string& what) {
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (textOf(kept_[i].buffer) != kept_[i].model.text ||
+          recordedBreaks(kept_[i].buffer) != kept_[i].model.breaks) {
+        fail(what + ": kept state " + std::to_string(i) + " changed");
+      }
+    }
+  }
+
+  // Pieces made by insertions are slices of blocks of 4 KiB, or as long as
+  // the text inserted, with that text's breaks at most.
+  void allowPiecesOf(const std::string& text) {
+    maxLength_ = std::max({maxLength_, int32_t{4096}, static_cast<int32_t>(text.size())});
+    maxBreaks_ = std::max(maxBreaks_, static_cast<int32_t>(breaksOf(text).size()));
+  }
+
+  void insertInto(const TextBuffer& base, const ModelState& model, int32_t idx,
+                  const std::string& text, const std::string& what) {
+    log_.push_back(what);
+    const auto n = static_cast<int32_t>(model.text.size());
+    if (idx < 0 || idx > n) {
+      try {
+        insertText(base, idx, text);
+      } catch (const SubscriptError&) {
+        return;
+      }
+      fail(what + ": a position outside the text was taken");
+    }
+    allowPiecesOf(text);
+    const TextBuffer got = insertText(base, idx, text);
+    if (text.empty() &&
+        (pieceBeforeGap(got) != pieceBeforeGap(base) || got.gapIdx != base.gapIdx)) {
+      fail(what + ": inserting nothing changed the buffer");
+    }
+    if (!text.empty() && got.gapIdx != idx + static_cast<int32_t>(text.size())) {
+      fail(what + ": the gap is not after the inserted text");
+    }
+    ModelState expected = model;
+    modelInsert(expected, idx, text);
+    expected.cursor = std::min(expected.cursor, static_cast<int32_t>(expected.text.size()));
+    afterEdit(what, model, expected, got);
+  }
+
+  void eraseFrom(const TextBuffer& base, const ModelState& model, int32_t start, int32_t count,
+                 const std::string& what) {
+    log_.push_back(what);
+    const auto n = static_cast<int32_t>(model.text.size());
+    if (start + count > n) {
+      try {
+        eraseText(base, start, count);
+      } catch (const SubscriptError&) {
+        return;
+      }
+      fail(what + ": a run past the end was taken");
+    }
+    const TextBuffer got = eraseText(base, start, count);
+    ModelState expected = model;
+    if (count > 0) modelErase(expected, start, count);
+    expected.cursor = std::min(expected.cursor, static_cast<int32_t>(expected.text.size()));
+    afterEdit(what, model, expected, got);
+  }
+
+  std::string describeInsert(int32_t idx, const std::string& text) {
+    return "insertText(" + std::to_string(idx) + ", \"" + escaped(text) + "\")";
+  }
+
+  void insertion() {
+    const int32_t idx = in_.u16() % (n() + 3) - 1;
+    const std::string text = editText(in_.below(24));
+    insertInto(buffer_, model_, idx, text, describeInsert(idx, text));
+  }
+
+  std::pair<int32_t, int32_t> eraseRun() {
+    const uint8_t kind = in_.byte();
+    const int32_t start = in_.u16() % (n() + 2);
+    const int32_t count = in_.u16() % ((kind & 1) != 0 ? n() + 3 : 8);
+    return {start, count};
+  }
+
+  void erasure() {
+    const auto [start, count] = eraseRun();
+    eraseFrom(buffer_, model_, start, count,
+              "eraseText(" + std::to_string(start) + ", " + std::to_string(count) + ")");
+  }
+
+  void typing() {
+    const int keys = in_.below(16) + 1;
+    EditorState state = newEditorState(buffer_, model_.cursor);
+    for (int i = 0; i < keys; ++i) {
+      const std::string key = editText(1);
+      const std::string what = "typed " + describeInsert(state.cursorIdx, key);
+      log_.push_back(what);
+      allowPiecesOf(key);
+      const ModelState from = model_;
+      const EditorState next = insertText(state, state.cursorIdx, key);
+      ModelState expected = from;
+      modelInsert(expected, from.cursor, key);
+      expected.cursor = from.cursor + 1;
+      if (next.cursorIdx != expected.cursor)
+        fail(what + ": cursor " + std::to_string(next.cursorIdx));
+      afterEdit(what, from, expected, next.buffer);
+      state = next;
+    }
+  }
+
+  void editOlderState() {
+    if (kept_.empty()) return;
+    const Kept old = kept_[static_cast<std::size_t>(in_.below(static_cast<int32_t>(kept_.size())))];
+    const auto length = static_cast<int32_t>(old.model.text.size());
+    const std::string from = "from a state of " + std::to_string(length) + " bytes: ";
+    if (in_.byte() % 2 == 0) {
+      const int32_t idx = in_.u16() % (length + 1);
+      const std::string text = editText(in_.below(24));
+      insertInto(old.buffer, old.model, idx, text, from + describeInsert(idx, text));
+    } else {
+      const int32_t start = in_.u16() % (length + 1);
+      const int32_t count = in_.u16() % (length - start + 1);
+      eraseFrom(old.buffer, old.model, start, count,
+                from + "eraseText(" + std::to_string(start) + ", " + std::to_string(count) + ")");
+    }
+  }
+
   // A cursor far outside the text: an error of the project's own family or
   // a state that keeps the invariants, and never a crash. The result is not
   // kept.
@@ -550,6 +738,7 @@ class Program {
   ByteReader& in_;
   TextBuffer buffer_;
   ModelState model_;
+  std::vector<Kept> kept_;
   std::vector<std::string> log_;
   int32_t maxLength_ = 0;
   int32_t maxBreaks_ = 0;

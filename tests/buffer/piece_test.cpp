@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "buffer_test_support.hpp"
@@ -38,6 +41,85 @@ INSTANTIATE_TEST_SUITE_P(
                       BreaksCase{"LfCrIsTwo", "\n\r", {0, 1}},
                       BreaksCase{"LoneCrInside", "a\rb", {1}}, BreaksCase{"CrAtEnd", "ab\r", {2}}),
     [](const auto& info) { return info.param.label; });
+
+// The breaks byte by byte, as the word-at-a-time scan must find them.
+std::vector<int32_t> breaksOneByOne(const std::string& text, bool followsCR) {
+  std::vector<int32_t> out;
+  bool afterCR = followsCR;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || (text[i] == '\n' && !afterCR)) out.push_back(static_cast<int32_t>(i));
+    afterCR = text[i] == '\r';
+  }
+  return out;
+}
+
+TEST(ComputeLineBreaksScan, AgreesWithAByteByByteScanAtEveryAlignment) {
+  // Breaks at every offset of an 8-byte word, pairs across word edges, and
+  // bytes that differ from "\n" or "\r" in one bit or in the high bit.
+  std::string text;
+  for (int i = 0; i < 600; ++i) {
+    const char kinds[] = {'a', '\n', '\r', '\x0b', '\x8a', '\x8d', '\x0c', '\x0e', 'x'};
+    text += kinds[(i * 7 + i / 9) % 9];
+    if (i % 13 == 0) text += "\r\n";
+  }
+  for (std::size_t start = 0; start < 16; ++start) {
+    for (bool followsCR : {false, true}) {
+      const std::string part = text.substr(start, text.size() - 2 * start);
+      EXPECT_EQ(computeLineBreaks(part, followsCR).toVector(), breaksOneByOne(part, followsCR))
+          << "from " << start << (followsCR ? ", after a CR" : "");
+    }
+  }
+  EXPECT_EQ(computeLineBreaks("\nx", true).toVector(), (std::vector<int32_t>{}));
+  EXPECT_EQ(computeLineBreaks("\rx", true).toVector(), (std::vector<int32_t>{0}));
+}
+
+TEST(Str, AppendOnlyStorageGrowsWithoutChangingOldSlices) {
+  const Str first = Str::appendOnly("abc");
+  const std::optional<Str> longer = first.extended("de");
+  ASSERT_TRUE(longer.has_value());
+  EXPECT_EQ(longer->view(), "abcde");
+  EXPECT_TRUE(longer->sharesStorageWith(first));
+  EXPECT_EQ(first.view(), "abc");
+  // The used end moved on: extending the old slice again must not write over
+  // "de"; the bytes go elsewhere.
+  EXPECT_FALSE(first.extended("XY").has_value());
+  EXPECT_EQ(longer->view(), "abcde");
+  // A prefix does not end at the used end; a slice of a taken-over string
+  // has no room.
+  EXPECT_FALSE(longer->prefix(2).extended("z").has_value());
+  EXPECT_FALSE(Str(std::string("owned")).extended("z").has_value());
+  EXPECT_FALSE(Str().extended("z").has_value());
+  // A text longer than a quarter of a block gets storage of its own.
+  const std::string big(2000, 'b');
+  EXPECT_FALSE(Str::appendOnly(big).sharesStorageWith(Str::appendOnly("small")));
+  EXPECT_EQ(Str::appendOnly(big).view(), big);
+}
+
+TEST(Str, OfTwoThreadsExtendingOneSliceExactlyOneWins) {
+  for (int round = 0; round < 500; ++round) {
+    const Str base = Str::appendOnly("x");
+    std::optional<Str> results[2];
+    std::thread a([&] { results[0] = base.extended("A"); });
+    std::thread b([&] { results[1] = base.extended("B"); });
+    a.join();
+    b.join();
+    ASSERT_NE(results[0].has_value(), results[1].has_value()) << "round " << round;
+    EXPECT_EQ(results[0] ? results[0]->view() : results[1]->view(), results[0] ? "xA" : "xB");
+    EXPECT_EQ(base.view(), "x");
+  }
+}
+
+TEST(Str, WrittenTakesWhatTheWriterWrote) {
+  const Str s = Str::written(10, [](char* room, int32_t capacity) {
+    EXPECT_EQ(capacity, 10);
+    std::memcpy(room, "hello", 5);
+    return 5;
+  });
+  EXPECT_EQ(s.view(), "hello");
+  EXPECT_TRUE(Str::written(0, [](char*, int32_t) { return 0; }).empty());
+  EXPECT_THROW(Str::written(4, [](char*, int32_t) { return 5; }), SubscriptError);
+  EXPECT_THROW(Str::written(-1, [](char*, int32_t) { return 0; }), SubscriptError);
+}
 
 TEST(Str, SlicesShareStorageAndCheckBounds) {
   const Str s("hello world");

@@ -32,7 +32,7 @@ for f in ModalEditorConfig.cmake ModalEditorConfigVersion.cmake ModalEditorTarge
   [ -f "$package/$f" ] || fail "missing $package/$f"
 done
 folders=$(cd "$prefix/include/modal" && ls | tr '\n' ' ')
-[ "$folders" = "base buffer framework motions normal runner " ] ||
+[ "$folders" = "base buffer editing files framework motions normal runner session terminal " ] ||
   fail "unexpected header folders under include/modal: $folders"
 strays=$(find "$prefix/include" -type f ! -name '*.hpp')
 [ -z "$strays" ] || fail "non-header files installed: $strays"

@@ -1,0 +1,165 @@
+#include "modal/editing/edit.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "modal/base/checked.hpp"
+#include "modal/buffer/delete_range.hpp"
+#include "modal/buffer/text_cursor.hpp"
+
+namespace modal {
+
+namespace {
+
+constexpr int kNone = -1;
+
+// The byte that ends at the gap, or kNone at the start of the text. The
+// piece before the gap answers in O(1) unless it is empty.
+int byteBeforeGap(const TextBuffer& b) {
+  const Piece* p = pieceBeforeGap(b);
+  if (p == nullptr || b.gapIdx == 0) return kNone;
+  if (!p->text.empty()) return p->text.at(p->text.length() - 1);
+  const TextCursor c(b, b.gapIdx - 1);
+  return c.valid() ? c.get() : kNone;
+}
+
+// The byte that starts at the gap, or kNone at the end of the text. Only
+// empty pieces at the gap need the cursor.
+int byteAfterGap(const TextBuffer& b) {
+  const Piece* p = pieceAfterGap(b);
+  if (p == nullptr) return kNone;
+  if (!p->text.empty()) return p->text.at(0);
+  const TextCursor c(b, b.gapIdx);
+  return c.valid() ? c.get() : kNone;
+}
+
+// The same text with the byte after the gap recorded as a break or not: the
+// piece that holds it is cut after that byte, whose one-byte piece gets the
+// wanted vector; the rest keeps its own. Precondition: a byte follows the gap.
+TextBuffer setBreakAfterGap(TextBuffer b, bool isBreak) {
+  while (pieceAfterGap(b)->text.empty()) b = dropAfterGap(b);
+  const Piece& p = *pieceAfterGap(b);
+  static const LineBreaks breakAtStart{0};
+  std::vector<Piece> pieces{Piece{p.text.prefix(1), isBreak ? breakAtStart : LineBreaks{}}};
+  if (p.text.length() > 1) pieces.push_back(Piece{p.text.suffix(1), p.breaks.suffixFrom(1)});
+  return replaceAfterGap(b, pieces, 0);
+}
+
+// Whether a "\n" right after the place where text was inserted or removed is
+// a break: it is not when it ends a CR LF pair.
+bool lfIsBreak(int before) {
+  return before != '\r';
+}
+
+// `text` with its breaks placed at the gap, ending at the new gap. The bytes
+// are appended to the storage of the piece before the gap when it allows
+// (see Str::extended); when the text adds no break, that piece is simply
+// extended, so that typing costs O(1) per key.
+TextBuffer placeBeforeGap(const TextBuffer& b, std::string_view text, LineBreaks breaks) {
+  const Piece* before = pieceBeforeGap(b);
+  if (before != nullptr) {
+    if (std::optional<Str> longer = before->text.extended(text)) {
+      if (breaks.empty()) return replaceBeforeGap(b, Piece{std::move(*longer), before->breaks});
+      return pushBeforeGap(b, Piece{longer->suffix(before->text.length()), std::move(breaks)});
+    }
+  }
+  return pushBeforeGap(b, Piece{Str::appendOnly(text), std::move(breaks)});
+}
+
+// The breaks of `text` inserted after the byte `before`; most insertions
+// hold no break and need no vector.
+LineBreaks breaksOf(std::string_view text, int before) {
+  if (text.find_first_of("\r\n") == std::string_view::npos) return LineBreaks();
+  return computeLineBreaks(text, before == '\r');
+}
+
+// `text` inserted at the gap, ending at the new gap.
+TextBuffer insertAtGap(const TextBuffer& b, std::string_view text) {
+  const int before = byteBeforeGap(b);
+  const int after = byteAfterGap(b);
+  TextBuffer out = placeBeforeGap(b, text, breaksOf(text, before));
+  // A "\n" after the insertion was a break unless a CR preceded it; now the
+  // inserted text's last byte decides.
+  const bool now = lfIsBreak(static_cast<unsigned char>(text.back()));
+  if (after == '\n' && lfIsBreak(before) != now) out = setBreakAfterGap(std::move(out), now);
+  return out;
+}
+
+}  // namespace
+
+TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view text) {
+  const int32_t n = lengthOf(text.size());
+  const int32_t length = textLength(buffer);
+  if (idx < 0 || idx > length) throwSubscript();
+  if (n == 0) return buffer;
+  if (n > std::numeric_limits<int32_t>::max() - length) throwSize();
+  // Typing goes on where the last insertion ended: the gap is there already.
+  if (idx == buffer.gapIdx) return insertAtGap(buffer, text);
+
+  TextBuffer b = moveGapToIdx(buffer, idx);
+  if (b.gapIdx < idx) {
+    // The piece after the gap holds idx: cut it there, no copy.
+    const Piece& head = *pieceAfterGap(b);
+    const int32_t o = idx - b.gapIdx;
+    std::vector<Piece> cut{Piece{head.text.prefix(o), head.breaks.prefixBefore(o)}};
+    if (o < head.text.length())
+      cut.push_back(Piece{head.text.suffix(o), head.breaks.suffixFrom(o)});
+    b = replaceAfterGap(b, cut, 1);
+  }
+  return insertAtGap(b, text);
+}
+
+TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count) {
+  if (start < 0 || count < 0) throwSubscript();
+  const int64_t end = static_cast<int64_t>(start) + count;
+  if (end > std::numeric_limits<int32_t>::max()) throwSubscript();
+  if (count == 0) {
+    if (start > textLength(buffer)) throwSubscript();
+    return buffer;
+  }
+
+  // A "\n" after the erased bytes followed the last of them and now follows
+  // the byte before the gap; whether it is a break may change.
+  auto fixBreakAfter = [](TextBuffer b, int lastErased) {
+    const bool was = lfIsBreak(lastErased);
+    const bool now = lfIsBreak(byteBeforeGap(b));
+    return was == now ? b : setBreakAfterGap(std::move(b), now);
+  };
+
+  // Erasing back from the gap within the piece before it (a backspace):
+  // what the gap move and deleteRange below make, without their walk.
+  const Piece* last = pieceBeforeGap(buffer);
+  if (start + count == buffer.gapIdx && last != nullptr && last->text.length() >= count) {
+    const int32_t keep = last->text.length() - count;
+    const int lastErased = last->text.at(last->text.length() - 1);
+    TextBuffer b = keep == 0 ? dropBeforeGap(buffer)
+                             : replaceBeforeGap(buffer, Piece{last->text.prefix(keep),
+                                                              last->breaks.prefixBefore(keep)});
+    return byteAfterGap(b) == '\n' ? fixBreakAfter(std::move(b), lastErased) : b;
+  }
+
+  // The run must end inside the text: a look at the piece after the gap
+  // answers for a short run, a cursor at its last byte for any other.
+  const TextBuffer moved = moveGapToIdx(buffer, start);
+  const Piece* head = pieceAfterGap(moved);
+  if (head == nullptr || moved.gapIdx + static_cast<int64_t>(head->text.length()) < end) {
+    if (!TextCursor(moved, start + count - 1).valid()) throwSubscript();
+  }
+  TextBuffer b = deleteRange(moved, count, start);
+  if (byteAfterGap(b) != '\n') return b;
+  const TextCursor lastErased(moved, start + count - 1);
+  return fixBreakAfter(std::move(b), lastErased.get());
+}
+
+EditorState insertText(const EditorState& state, int32_t idx, std::string_view text) {
+  TextBuffer b = insertText(state.buffer, idx, text);
+  return newEditorState(std::move(b), idx + static_cast<int32_t>(text.size()));
+}
+
+EditorState eraseText(const EditorState& state, int32_t start, int32_t count) {
+  return newEditorState(eraseText(state.buffer, start, count), start);
+}
+
+}  // namespace modal

@@ -1,0 +1,72 @@
+#include "modal/editing/history.hpp"
+
+#include <utility>
+
+namespace modal {
+
+History::History(EditorState initial) : current_(std::move(initial)) {}
+
+History::History(EditorState current, List<EditorState> past, List<EditorState> future,
+                 bool inGroup, bool groupRecorded)
+    : current_(std::move(current)),
+      past_(std::move(past)),
+      future_(std::move(future)),
+      inGroup_(inGroup),
+      groupRecorded_(groupRecorded) {}
+
+const EditorState& History::current() const noexcept {
+  return current_;
+}
+
+bool History::canUndo() const noexcept {
+  return !past_.empty();
+}
+
+bool History::canRedo() const noexcept {
+  return !future_.empty();
+}
+
+History History::record(EditorState next) const {
+  // Within a group's step the state before the group stays the last one
+  // kept; the new state replaces the group's current one.
+  List<EditorState> past = inGroup_ && groupRecorded_ ? past_ : cons(current_, past_);
+  return History(std::move(next), std::move(past), {}, inGroup_, inGroup_);
+}
+
+History History::replaceCurrent(EditorState state) const {
+  History out = *this;
+  out.current_ = std::move(state);
+  return out;
+}
+
+History History::undo() const {
+  if (past_.empty()) return *this;
+  // Stepping back closes the group's step: a later record starts a new one.
+  return History(past_.head(), past_.tail(), cons(current_, future_), inGroup_, false);
+}
+
+History History::redo() const {
+  if (future_.empty()) return *this;
+  return History(future_.head(), cons(current_, past_), future_.tail(), inGroup_, false);
+}
+
+History History::beginGroup() const {
+  if (inGroup_) return *this;
+  History out = *this;
+  out.inGroup_ = true;
+  out.groupRecorded_ = false;
+  return out;
+}
+
+History History::endGroup() const {
+  History out = *this;
+  out.inGroup_ = false;
+  out.groupRecorded_ = false;
+  return out;
+}
+
+bool History::inGroup() const noexcept {
+  return inGroup_;
+}
+
+}  // namespace modal

@@ -1,0 +1,236 @@
+#include "modal/files/text_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "modal/base/checked.hpp"
+#include "modal/base/errors.hpp"
+
+namespace modal {
+
+namespace {
+
+[[noreturn]] void inputFailed(const std::string& path, int errnum) {
+  throw IoError("input", path, SysError::fromErrno(errnum));
+}
+
+[[noreturn]] void outputFailed(const std::string& path, int errnum) {
+  throw IoError("output", path, SysError::fromErrno(errnum));
+}
+
+// Closes a descriptor it owns when it goes, unless close() took it already.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) noexcept : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const noexcept { return fd_; }
+  // Closes now; the errno of a failed close, 0 on success.
+  int close() noexcept {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads up to `capacity` bytes into `room`; the count read, short only at
+// the end of the file.
+int32_t readFully(int fd, char* room, int32_t capacity, const std::string& path) {
+  int32_t done = 0;
+  while (done < capacity) {
+    const ssize_t n = ::read(fd, room + done, static_cast<std::size_t>(capacity - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      inputFailed(path, errno);
+    }
+    if (n == 0) break;
+    done += static_cast<int32_t>(n);
+  }
+  return done;
+}
+
+// `text` followed by the rest of the file, for files whose size was not
+// known up front or that grew while they were read.
+Str readRest(int fd, std::string text, const std::string& path) {
+  char chunk[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      inputFailed(path, errno);
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+    lengthOf(text.size());
+  }
+  return Str(std::move(text));
+}
+
+std::optional<TextBuffer> load(const std::string& path, bool missingIsNothing) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (missingIsNothing && errno == ENOENT) return std::nullopt;
+    inputFailed(path, errno);
+  }
+  Descriptor file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) inputFailed(path, errno);
+  if (S_ISDIR(info.st_mode)) inputFailed(path, EISDIR);
+  if (info.st_size > INT32_MAX) throwSize();
+
+  // One read into storage of the file's size; what a file of unknown size
+  // (a pipe, say) or one that grew meanwhile holds beyond it is read after.
+  const auto size = static_cast<int32_t>(info.st_size);
+  Str text = Str::written(
+      size, [&](char* room, int32_t capacity) { return readFully(fd, room, capacity, path); });
+  if (text.length() == size) {
+    char probe;
+    ssize_t n;
+    do {
+      n = ::read(fd, &probe, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) inputFailed(path, errno);
+    if (n == 1) {
+      std::string head(text.view());
+      head.push_back(probe);
+      text = readRest(fd, std::move(head), path);
+    }
+  }
+  if (text.empty()) return fromString(std::string());
+  LineBreaks breaks = computeLineBreaks(text.view());
+  return fromPieces(List<Piece>{Piece{std::move(text), std::move(breaks)}});
+}
+
+// The folder part of `path` ("." when it has none) and the name in it.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A new, empty file beside `path` that no one else uses; its name in `name`.
+int createTemporary(const std::string& path, mode_t mode, std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  const auto [folder, base] = splitPath(path);
+  for (int attempt = 0;; ++attempt) {
+    name = folder;
+    name += "/.";
+    name += base;
+    name += ".save-";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt == 100) outputFailed(path, errno);
+  }
+}
+
+// Writes all of `bytes`; the errno of a failure, 0 on success.
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// The text's chunks written in order: small ones gathered in a buffer, so
+// that a text of many small pieces costs few calls; the errno of a failure.
+int writeText(int fd, const TextBuffer& buffer) {
+  constexpr std::size_t kGather = std::size_t{1} << 16;
+  std::string gathered;
+  gathered.reserve(kGather);
+  int failure = 0;
+  forEachChunk(buffer, [&](std::string_view chunk) {
+    if (failure != 0) return;
+    if (gathered.size() + chunk.size() > kGather) {
+      failure = writeAll(fd, gathered);
+      gathered.clear();
+    }
+    if (failure != 0) return;
+    if (chunk.size() >= kGather / 4) {
+      failure = writeAll(fd, chunk);
+    } else {
+      gathered.append(chunk);
+    }
+  });
+  if (failure == 0) failure = writeAll(fd, gathered);
+  return failure;
+}
+
+}  // namespace
+
+TextBuffer loadFile(const std::string& path) {
+  return *load(path, false);
+}
+
+std::optional<TextBuffer> loadFileIfExists(const std::string& path) {
+  return load(path, true);
+}
+
+void saveFile(const TextBuffer& buffer, const std::string& path) {
+  // A link is followed: the file it names is replaced, the link kept.
+  std::string target = path;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) outputFailed(path, errno);
+    target = resolved;
+    std::free(resolved);
+  }
+  bool exists = true;
+  if (::stat(target.c_str(), &info) != 0) {
+    if (errno != ENOENT) outputFailed(path, errno);
+    exists = false;
+  }
+  if (exists && S_ISDIR(info.st_mode)) outputFailed(path, EISDIR);
+
+  // A new file gets 0666 less the umask from open(); an old file's bits are
+  // set explicitly, since open() applies the umask to them too.
+  std::string temporary;
+  Descriptor file(createTemporary(target, exists ? S_IRUSR | S_IWUSR : 0666, temporary));
+  auto fail = [&](int errnum) {
+    file.close();
+    ::unlink(temporary.c_str());
+    outputFailed(path, errnum);
+  };
+  if (exists && ::fchmod(file.get(), info.st_mode & 07777) != 0) fail(errno);
+  if (const int e = writeText(file.get(), buffer); e != 0) fail(e);
+  if (::fsync(file.get()) != 0) fail(errno);
+  if (const int e = file.close(); e != 0) {
+    ::unlink(temporary.c_str());
+    outputFailed(path, e);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temporary.c_str());
+    outputFailed(path, e);
+  }
+  // The rename itself reaches the disk with the folder's own flush.
+  const int folder = ::open(splitPath(target).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
+}  // namespace modal

@@ -1,0 +1,83 @@
+// Session: everything an editing session holds besides the screen, as one
+// immutable value. A key is a pure function from one session to the next;
+// what must touch the outside world (writing a file, quitting) comes back as
+// a request that the terminal layer carries out and reports with
+// saveSucceeded / saveFailed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "modal/buffer/text_buffer.hpp"
+#include "modal/editing/history.hpp"
+#include "modal/normal/editor_state.hpp"
+#include "modal/session/keys.hpp"
+
+namespace modal {
+
+/// What the keys do: move and run commands, insert text, or edit the
+/// command line after ":".
+enum class Mode { normal, insert, commandLine };
+
+/// Write the text to `path` (":w", ":w NAME", ":wq"); quit afterwards when
+/// `quitAfter` is set and the write succeeded.
+struct SaveRequest {
+  std::string path;
+  bool quitAfter = false;
+};
+
+/// Leave the program (":q" on an unmodified text, ":q!").
+struct QuitRequest {};
+
+/// What the last key asks of the outside world, if anything.
+using Request = std::variant<std::monostate, SaveRequest, QuitRequest>;
+
+/// An editing session. In normal mode the cursor stands on a byte as in the
+/// key interpreter; in insert mode it is the index the next byte goes to
+/// (0 .. n).
+struct Session {
+  /// The states so far; current() is the text and cursor now.
+  History history;
+  /// The mode the next key is read in.
+  Mode mode = Mode::normal;
+  /// The count typed before a command in normal mode; 0 when there is none.
+  int32_t count = 0;
+  /// The bytes typed after ":" (command-line mode only).
+  std::string commandLine;
+  /// The file the text came from and ":w" writes to.
+  std::string fileName;
+  /// True when the text was changed since it was read or last written.
+  bool modified = false;
+  /// The message for the status line, set by the last key.
+  std::string message;
+  /// What the last key asks the terminal layer to do.
+  Request request;
+};
+
+/// A session on `text` read from `fileName`, cursor at 0, normal mode,
+/// with `message` in the status line.
+Session newSession(TextBuffer text, std::string fileName, std::string message = {});
+
+/// The editor state now: the history's current one.
+const EditorState& currentState(const Session& session) noexcept;
+
+/// The session after `key`. Clears the request and the message of the key
+/// before. Errors of the core (OverflowError, SubscriptError, SizeError)
+/// escape and leave `session` as it was.
+Session pressKey(const Session& session, Key key);
+
+/// pressKey for each byte of `bytes`, in order (for tests and tools).
+Session pressKeys(Session session, std::string_view bytes);
+
+/// The session after the terminal layer carried out `request`: the message
+/// says so, the modified flag is cleared when the session's own file was
+/// written, and a QuitRequest follows when the request asked for it.
+Session saveSucceeded(const Session& session, const SaveRequest& request);
+
+/// The session after `request` failed with `error`: the error is the
+/// message and nothing else changes (the text stays modified, no quit).
+Session saveFailed(const Session& session, const SaveRequest& request, std::string_view error);
+
+}  // namespace modal

@@ -1,0 +1,187 @@
+// modal-edit FILE: the terminal editor. This file is the whole outside world
+// of a session: it reads the file, keys and the screen size, carries out the
+// session's requests, and copies each frame to the screen through ncurses.
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "modal/base/errors.hpp"
+#include "modal/files/text_file.hpp"
+#include "modal/session/session.hpp"
+#include "modal/terminal/screen_layout.hpp"
+
+namespace {
+
+using modal::Key;
+
+volatile std::sig_atomic_t caughtSignal = 0;
+
+extern "C" void onSignal(int sig) {
+  caughtSignal = sig;
+}
+
+// The terminal in the editor's mode while this object lives; restored by
+// the destructor on every way out of the program that unwinds.
+class TerminalMode {
+ public:
+  TerminalMode() {
+    // Keys read from anything but a terminal would end at once and for
+    // ever (getch gives ERR at the end of a file).
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+      throw modal::FailError("standard input and output must be a terminal");
+    }
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) throw modal::FailError("the terminal could not be set up (TERM?)");
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    // getch returns now and then, so that a signal caught in between is seen.
+    timeout(100);
+  }
+  ~TerminalMode() {
+    endwin();
+    delscreen(screen_);
+  }
+  TerminalMode(const TerminalMode&) = delete;
+  TerminalMode& operator=(const TerminalMode&) = delete;
+
+ private:
+  SCREEN* screen_;
+};
+
+// Gives bytes >= 0x80 to the terminal as UTF-8 text when the locale of the
+// environment does not.
+void useUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+void installSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+// The key the session reads for what getch returned; nothing for keys it
+// has no use for (function keys and the like).
+std::optional<Key> sessionKey(int ch) {
+  if (ch >= 0 && ch <= 255) return ch;
+  switch (ch) {
+    case KEY_LEFT:
+      return modal::kKeyLeft;
+    case KEY_RIGHT:
+      return modal::kKeyRight;
+    case KEY_UP:
+      return modal::kKeyUp;
+    case KEY_DOWN:
+      return modal::kKeyDown;
+    case KEY_BACKSPACE:
+      return modal::kBackspace;
+    case KEY_ENTER:
+      return modal::kEnter;
+    default:
+      return std::nullopt;
+  }
+}
+
+void draw(const modal::Frame& frame) {
+  int row = 0;
+  for (const std::string& text : frame.rows) {
+    move(row++, 0);
+    addnstr(text.data(), static_cast<int>(text.size()));
+    clrtoeol();
+  }
+  move(row, 0);
+  attron(A_REVERSE);
+  addnstr(frame.status.data(), static_cast<int>(frame.status.size()));
+  const int used = modal::displayWidth(frame.status);
+  for (int x = used; x < COLS; ++x) addch(' ');
+  attroff(A_REVERSE);
+  move(frame.cursorRow, frame.cursorColumn);
+  refresh();
+}
+
+// Carries out the session's save request, if any.
+modal::Session carryOut(const modal::Session& session) {
+  const auto* save = std::get_if<modal::SaveRequest>(&session.request);
+  if (save == nullptr) return session;
+  try {
+    modal::saveFile(modal::currentState(session).buffer, save->path);
+  } catch (const modal::Error& e) {
+    return modal::saveFailed(session, *save, e.message());
+  }
+  return modal::saveSucceeded(session, *save);
+}
+
+// Runs the editor until a quit or a signal; returns the signal, or 0.
+int edit(modal::Session session) {
+  TerminalMode mode;
+  modal::View view;
+  auto frame = modal::layoutFrame(session, view, LINES, COLS);
+  draw(frame);
+  while (caughtSignal == 0) {
+    const int ch = getch();
+    if (ch == ERR) continue;
+    if (ch != KEY_RESIZE) {
+      const auto key = sessionKey(ch);
+      if (!key) continue;
+      try {
+        session = carryOut(modal::pressKey(session, *key));
+      } catch (const modal::Error& e) {
+        // The session before the key stays; the error is only reported.
+        session.message = e.message();
+        session.request = std::monostate{};
+      }
+      if (std::holds_alternative<modal::QuitRequest>(session.request)) return 0;
+    }
+    frame = modal::layoutFrame(session, frame.view, LINES, COLS);
+    draw(frame);
+  }
+  return caughtSignal;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: modal-edit FILE\n");
+    return 2;
+  }
+  const std::string path = argv[1];
+  try {
+    useUtf8Locale();
+    std::optional<modal::TextBuffer> text;
+    try {
+      text = modal::loadFileIfExists(path);
+    } catch (const modal::Error& e) {
+      std::fprintf(stderr, "modal-edit: cannot open \"%s\": %s\n", path.c_str(),
+                   e.message().c_str());
+      return 1;
+    }
+    auto session = text ? modal::newSession(std::move(*text), path)
+                        : modal::newSession(modal::fromString(""), path, "new file");
+    installSignalHandlers();
+    const int sig = edit(std::move(session));
+    if (sig != 0) {
+      // The terminal is restored; end as the signal would have.
+      std::signal(sig, SIG_DFL);
+      std::raise(sig);
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "modal-edit: %s\n", e.what());
+    return 1;
+  }
+}

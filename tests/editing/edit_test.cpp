@@ -1,0 +1,236 @@
+// insertText and eraseText on hand-picked buffers: the text, the recorded
+// breaks against those computed from the whole text (above all where a "\r"
+// and a "\n" meet or part), the gap, the errors, and typing in place.
+#include "modal/editing/edit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "buffer_test_support.hpp"
+#include "edit_test_support.hpp"
+#include "modal/base/errors.hpp"
+
+namespace modal {
+namespace {
+
+using buffertest::bufferOf;
+using buffertest::escaped;
+using buffertest::lined;
+using buffertest::sameBuffer;
+
+std::string joined(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::string out;
+  for (const std::string& t : a) out += t;
+  for (const std::string& t : b) out += t;
+  return out;
+}
+
+// The buffer's text and breaks agree with `expected` and its computed breaks.
+void expectExact(const TextBuffer& b, const std::string& expected) {
+  EXPECT_NO_THROW(checkInvariants(b));
+  EXPECT_EQ(textOf(b), expected) << escaped(textOf(b));
+  EXPECT_EQ(recordedBreaks(b), computeLineBreaks(expected).toVector()) << escaped(expected);
+}
+
+// An insertion of `text` at `at`, or an erasure of `count` bytes from `at`
+// when text is empty, on the pieces `left` and `right` (text order, the gap
+// between them, breaks describing the text).
+struct EditCase {
+  const char* label;
+  std::vector<std::string> left;
+  std::vector<std::string> right;
+  int32_t at;
+  std::string text;
+  int32_t count = 0;
+};
+
+EditCase erase(const char* label, std::vector<std::string> left, std::vector<std::string> right,
+               int32_t start, int32_t count) {
+  return EditCase{label, std::move(left), std::move(right), start, "", count};
+}
+
+class EditTest : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(EditTest, TextBreaksAndGap) {
+  const EditCase& c = GetParam();
+  const TextBuffer before = edittest::exactBuffer(c.left, c.right);
+  const std::string old = joined(c.left, c.right);
+  std::string expected = old;
+  const bool inserting = !c.text.empty();
+  const TextBuffer after =
+      inserting ? insertText(before, c.at, c.text) : eraseText(before, c.at, c.count);
+  if (inserting) {
+    expected.insert(static_cast<std::size_t>(c.at), c.text);
+  } else {
+    expected.erase(static_cast<std::size_t>(c.at), static_cast<std::size_t>(c.count));
+  }
+  expectExact(after, expected);
+  // Inserted bytes end at the gap, so typing on needs no gap move; an
+  // erasure leaves the gap where the run was.
+  EXPECT_EQ(after.gapIdx, c.at + static_cast<int32_t>(c.text.size()));
+  if (inserting) {
+    ASSERT_NE(pieceBeforeGap(after), nullptr);
+    EXPECT_TRUE(pieceBeforeGap(after)->text.view().ends_with(c.text.back()));
+  }
+  expectExact(before, old);  // the old value is untouched
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditTest,
+    ::testing::Values(EditCase{"IntoEmpty", {}, {""}, 0, "ab\ncd"},
+                      EditCase{"AtStart", {}, {"xy\nz"}, 0, "a\n"},
+                      EditCase{"AtEnd", {"xy\nz"}, {}, 4, "\nq"},
+                      EditCase{"InsideAPieceRightOfTheGap", {"ab"}, {"cd\nef", "g"}, 4, "XY"},
+                      EditCase{"InsideAPieceLeftOfTheGap", {"ab\ncd", "ef"}, {"g"}, 1, "\r\n"},
+                      EditCase{"AtAPieceBoundary", {"ab"}, {"cd"}, 2, "\r"},
+                      EditCase{"SplitsCrLf", {"a\r"}, {"\nb"}, 2, "x"},
+                      EditCase{"SplitsCrLfInOnePiece", {}, {"a\r\nb"}, 2, "x"},
+                      EditCase{"LfAfterCrJoinsIt", {"a\r"}, {"b"}, 2, "\n"},
+                      EditCase{"LfAfterCrInOnePiece", {}, {"a\rb"}, 2, "\nc"},
+                      EditCase{"CrBeforeLfJoinsIt", {"a"}, {"\nb"}, 1, "x\r"},
+                      EditCase{"CrBetweenCrAndLf", {}, {"a\r\nb"}, 2, "\r"},
+                      EditCase{"LfBetweenCrAndLf", {}, {"a\r\nb"}, 2, "\n"},
+                      EditCase{"CrLfBetweenCrAndLf", {}, {"a\r\nb"}, 2, "\r\n"},
+                      EditCase{"CrLfBeforeLf", {"a"}, {"\n"}, 1, "\r\n"},
+                      EditCase{"PastEmptyPieces", {"a\r", ""}, {"", "", "\nb"}, 2, "y"},
+                      erase("EraseEverything", {"ab\n"}, {"cd"}, 0, 5),
+                      erase("EraseInsideOnePiece", {}, {"ab\ncd\nef"}, 1, 3),
+                      erase("EraseAcrossPieces", {"ab", "c\nd"}, {"e\r", "\nf"}, 1, 5),
+                      erase("EraseAtTheEnd", {"ab\ncd"}, {}, 3, 2),
+                      erase("EraseBackFromTheGap", {"ab\r", "c\nd"}, {"\nx"}, 4, 2),
+                      erase("EraseBringsCrAndLfTogether", {}, {"a\rx\nb"}, 2, 1),
+                      erase("EraseBringsThemTogetherAcrossPieces", {"a\r"}, {"xy", "\nb"}, 2, 2),
+                      erase("EraseBackBringsThemTogether", {"a\rxy"}, {"\nb"}, 2, 2),
+                      erase("EraseTheCrOfAPair", {}, {"a\r\nb"}, 1, 1),
+                      erase("EraseTheCrOfAPairAcrossPieces", {"a"}, {"\r", "\nb"}, 1, 1),
+                      erase("EraseTheCrOfAPairBackFromTheGap", {"a\r"}, {"\nb"}, 1, 1),
+                      erase("EraseCrLfBeforeAnLf", {}, {"a\r\n\nb"}, 1, 2),
+                      erase("EraseBetweenTwoPairs", {}, {"\r\nx\r\n"}, 1, 2),
+                      erase("EraseLeavesAnLfAfterCrOfAnotherPair", {}, {"\r\r\n"}, 1, 1)),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The two gap-edge replacements that editing adds to the buffer's
+// primitives: one change where a drop and pushes would make several.
+TEST(GapEdgeReplacements, ReplaceThePieceAtTheGap) {
+  const TextBuffer b = edittest::exactBuffer({"ab", "c\nd"}, {"ef\ng", "h"});
+  const TextBuffer before = replaceBeforeGap(b, Piece{Str("XY\n"), LineBreaks{2}});
+  expectExact(before, "abXY\nef\ngh");
+  EXPECT_EQ(before.gapIdx, 5);
+  EXPECT_EQ(before.gapLine, 1);
+  EXPECT_EQ(pieceBeforeGap(before)->text.view(), "XY\n");
+
+  const std::vector<Piece> cut{Piece{Str("e"), {}}, Piece{Str("f\n"), LineBreaks{1}},
+                               Piece{Str("g"), {}}};
+  const TextBuffer after = replaceAfterGap(b, cut, 2);
+  expectExact(after, "abc\ndef\ngh");
+  EXPECT_EQ(after.gapIdx, 8);
+  EXPECT_EQ(after.gapLine, 2);
+  EXPECT_EQ(pieceAfterGap(after)->text.view(), "g");
+  expectExact(replaceAfterGap(b, {}, 0), "abc\ndh");
+
+  EXPECT_THROW(replaceAfterGap(b, cut, 4), SubscriptError);
+  EXPECT_THROW(replaceAfterGap(b, cut, -1), SubscriptError);
+  EXPECT_THROW(replaceBeforeGap(fromString("x"), Piece{}), SubscriptError);
+  EXPECT_THROW(replaceAfterGap(moveGapToEnd(b), cut, 0), SubscriptError);
+  expectExact(b, "abc\ndef\ngh");
+}
+
+TEST(EditErrors, BadPositionsAndCountsRaiseSubscript) {
+  const TextBuffer b = bufferOf({lined("ab")}, {lined("c\nd")});  // 5 bytes
+  const int32_t max = std::numeric_limits<int32_t>::max();
+  EXPECT_THROW(insertText(b, -1, "x"), SubscriptError);
+  EXPECT_THROW(insertText(b, 6, "x"), SubscriptError);
+  EXPECT_THROW(insertText(b, 6, ""), SubscriptError);
+  EXPECT_THROW(eraseText(b, -1, 1), SubscriptError);
+  EXPECT_THROW(eraseText(b, 0, -1), SubscriptError);
+  EXPECT_THROW(eraseText(b, 3, 3), SubscriptError);
+  EXPECT_THROW(eraseText(b, 6, 0), SubscriptError);
+  EXPECT_THROW(eraseText(b, 1, max), SubscriptError);
+  EXPECT_THROW(eraseText(b, max, max), SubscriptError);
+}
+
+TEST(EditNothing, ReturnsTheBufferAsItIs) {
+  const TextBuffer b = bufferOf({lined("ab")}, {lined("c\nd")});
+  EXPECT_TRUE(sameBuffer(insertText(b, 1, ""), b));
+  EXPECT_TRUE(sameBuffer(insertText(b, 5, ""), b));
+  EXPECT_TRUE(sameBuffer(eraseText(b, 4, 0), b));
+  EXPECT_TRUE(sameBuffer(eraseText(b, 5, 0), b));
+}
+
+TEST(Typing, ExtendsOnePieceInPlaceAndKeepsEveryState) {
+  std::vector<TextBuffer> states{fromString("start\n")};
+  std::string typed = "start\n";
+  const std::string keys = "typed text with no break";
+  for (char k : keys) {
+    states.push_back(insertText(states.back(), static_cast<int32_t>(typed.size()), {&k, 1}));
+    typed += k;
+  }
+  const TextBuffer& last = states.back();
+  expectExact(last, typed);
+  // One piece for what was typed, whatever its length.
+  EXPECT_EQ(pieceCount(last), 2);
+  EXPECT_EQ(pieceBeforeGap(last)->text.view(), keys);
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    EXPECT_EQ(textOf(states[i]), typed.substr(0, 6 + i)) << "state " << i;
+  }
+}
+
+TEST(Typing, TwoStatesExtendingOneStateNeverOverwriteEachOther) {
+  const TextBuffer base = insertText(fromString("x"), 1, "ab");
+  const TextBuffer one = insertText(base, 3, "1");
+  const TextBuffer two = insertText(base, 3, "2");
+  const TextBuffer oneMore = insertText(one, 4, "\n1");
+  const TextBuffer twoMore = insertText(two, 4, "22");
+  expectExact(base, "xab");
+  expectExact(one, "xab1");
+  expectExact(two, "xab2");
+  expectExact(oneMore, "xab1\n1");
+  expectExact(twoMore, "xab222");
+}
+
+TEST(Typing, BreaksTypedOneByOneAreExact) {
+  // "\r" then "\n": the second key must not add a break of its own.
+  TextBuffer b = fromString("a");
+  std::string model = "a";
+  for (char k : std::string("\r\n\r\rb\n\r")) {
+    b = insertText(b, static_cast<int32_t>(model.size()), {&k, 1});
+    model += k;
+    expectExact(b, model);
+  }
+}
+
+struct StateCase {
+  const char* label;
+  bool insert;
+  int32_t at;
+  int32_t count;  // erase count
+  std::string text;
+  std::string expected;
+  int32_t cursor;
+};
+
+class EditorStateTest : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(EditorStateTest, CursorWhereAnEditorExpectsIt) {
+  const StateCase& c = GetParam();
+  const EditorState s = newEditorState(fromString("hello\nworld"), 3);
+  const EditorState next = c.insert ? insertText(s, c.at, c.text) : eraseText(s, c.at, c.count);
+  EXPECT_EQ(textOf(next.buffer), c.expected);
+  EXPECT_EQ(next.cursorIdx, c.cursor);
+  EXPECT_EQ(s.cursorIdx, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditorStateTest,
+    ::testing::Values(StateCase{"InsertPutsItAfter", true, 6, 0, "big ", "hello\nbig world", 10},
+                      StateCase{"InsertAtTheEnd", true, 11, 0, "!", "hello\nworld!", 12},
+                      StateCase{"EraseAtTheStart", false, 2, 3, "", "he\nworld", 2},
+                      StateCase{"EraseToTheEnd", false, 5, 6, "", "hello", 5}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace modal

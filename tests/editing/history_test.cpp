@@ -1,0 +1,101 @@
+// History: linear undo and redo, groups, and states that share their pieces.
+#include "modal/editing/history.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modal/editing/edit.hpp"
+
+namespace modal {
+namespace {
+
+EditorState stateOf(const std::string& text) {
+  return newEditorState(fromString(text), 0);
+}
+
+std::string textNow(const History& h) {
+  return textOf(h.current().buffer);
+}
+
+// The texts undo walks back over from the current state, current first.
+std::vector<std::string> undoTrail(History h) {
+  std::vector<std::string> out{textNow(h)};
+  while (h.canUndo()) {
+    h = h.undo();
+    out.push_back(textNow(h));
+  }
+  return out;
+}
+
+TEST(History, UndoAndRedoWalkTheSteps) {
+  const History h = History(stateOf("a")).record(stateOf("ab")).record(stateOf("abc"));
+  EXPECT_EQ(undoTrail(h), (std::vector<std::string>{"abc", "ab", "a"}));
+  const History back = h.undo().undo();
+  EXPECT_FALSE(back.canUndo());
+  EXPECT_TRUE(back.canRedo());
+  EXPECT_EQ(textNow(back.undo()), "a");  // nothing more to undo
+  EXPECT_EQ(textNow(back.redo()), "ab");
+  EXPECT_EQ(textNow(back.redo().redo()), "abc");
+  EXPECT_FALSE(back.redo().redo().canRedo());
+  EXPECT_EQ(textNow(h.redo()), "abc");  // nothing to redo
+  EXPECT_EQ(textNow(h), "abc");         // every history stays as it was
+}
+
+TEST(History, RecordAfterUndoDropsTheRedoBranch) {
+  const History h = History(stateOf("a")).record(stateOf("ab")).record(stateOf("abc"));
+  const History other = h.undo().record(stateOf("abX"));
+  EXPECT_FALSE(other.canRedo());
+  EXPECT_EQ(undoTrail(other), (std::vector<std::string>{"abX", "ab", "a"}));
+  EXPECT_EQ(textNow(h.undo().redo()), "abc");
+}
+
+TEST(History, ReplaceCurrentMakesNoStepAndKeepsRedo) {
+  const History h = History(stateOf("a")).record(stateOf("ab")).undo();
+  const History moved = h.replaceCurrent(newEditorState(h.current().buffer, 1));
+  EXPECT_EQ(moved.current().cursorIdx, 1);
+  EXPECT_FALSE(moved.canUndo());
+  EXPECT_EQ(textNow(moved.redo()), "ab");
+}
+
+TEST(History, AGroupIsOneStep) {
+  History h = History(stateOf("")).record(stateOf("x"));
+  h = h.beginGroup();
+  EXPECT_TRUE(h.inGroup());
+  for (const char* text : {"x1", "x12", "x123"}) h = h.record(stateOf(text));
+  h = h.beginGroup();  // already open: stays open, same step
+  h = h.record(stateOf("x1234"));
+  h = h.endGroup();
+  EXPECT_FALSE(h.inGroup());
+  h = h.record(stateOf("x1234!"));
+  EXPECT_EQ(undoTrail(h), (std::vector<std::string>{"x1234!", "x1234", "x", ""}));
+  EXPECT_EQ(textNow(h.undo().undo().redo()), "x1234");
+}
+
+TEST(History, AnEmptyGroupMakesNoStep) {
+  const History h = History(stateOf("a")).record(stateOf("ab")).beginGroup().endGroup();
+  EXPECT_EQ(undoTrail(h), (std::vector<std::string>{"ab", "a"}));
+}
+
+TEST(History, UndoInsideAGroupEndsItsStep) {
+  History h = History(stateOf("a")).beginGroup().record(stateOf("ab")).record(stateOf("abc"));
+  h = h.undo();
+  EXPECT_EQ(textNow(h), "a");
+  h = h.record(stateOf("aX")).record(stateOf("aXY"));  // one new step, group still open
+  EXPECT_TRUE(h.inGroup());
+  EXPECT_EQ(undoTrail(h.endGroup()), (std::vector<std::string>{"aXY", "a"}));
+}
+
+TEST(History, EntriesShareTheirPieces) {
+  const EditorState first = stateOf("some text\n");
+  const EditorState second = insertText(first, 10, "more");
+  const History h = History(first).record(second);
+  const History back = h.undo();
+  // The same pieces, not copies of them.
+  EXPECT_EQ(pieceAfterGap(back.current().buffer), pieceAfterGap(first.buffer));
+  EXPECT_EQ(pieceBeforeGap(h.current().buffer), pieceBeforeGap(second.buffer));
+}
+
+}  // namespace
+}  // namespace modal

@@ -1,0 +1,405 @@
+#!/usr/bin/env bash
+# tmux_test.sh MODAL-EDIT WORK-DIR [CASE...]
+#
+# Drives the real modal-edit in a detached tmux session of a fixed size:
+# sends keys, captures the pane and compares the screen and the saved bytes.
+# Each case runs on a tmux server of its own. Without arguments every case
+# runs. Exits 77 (skipped) when tmux is missing; cases that need a user
+# without privileges print why they are skipped when there is none.
+set -euo pipefail
+
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$2
+shift 2
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "skipped: tmux is not installed"
+  exit 77
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+# A user without privileges must reach the program and the files.
+chmod 755 "$work"
+
+socket=
+current=
+
+fail() {
+  echo "FAIL [$current]: $*" >&2
+  if [ -n "$socket" ]; then
+    echo "--- screen:" >&2
+    tmux -L "$socket" capture-pane -p -t main >&2 2>/dev/null || true
+    echo "---" >&2
+  fi
+  exit 1
+}
+
+# Runs COMMAND (a shell command line) in a new tmux server, on a pane of
+# WIDTH x HEIGHT, in the case's folder. The pane's shell records the exit
+# status of the command in $dir/status and the terminal's settings after it
+# in $dir/stty.
+start() {
+  local width=$1 height=$2 command=$3
+  socket="modal-edit-test-$$-$current"
+  tmux -L "$socket" -f /dev/null new-session -d -s main -x "$width" -y "$height" \
+    -e LANG=C.UTF-8 -e TERM=screen \
+    "cd '$dir' && { $command; echo \$? > status; stty -a > stty; sleep 30; }"
+  tmux -L "$socket" set-option -g window-size manual >/dev/null
+}
+
+stop() {
+  if [ -n "$socket" ]; then tmux -L "$socket" kill-server 2>/dev/null || true; fi
+  socket=
+}
+
+screen() { tmux -L "$socket" capture-pane -p -t main; }
+
+# Waits (up to 10 s) until the screen holds TEXT.
+wait_for() {
+  local text=$1 i
+  for i in $(seq 1 200); do
+    if screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  fail "the screen never showed: $text"
+}
+
+# Waits until the program has ended and its status is recorded.
+wait_exit() {
+  local i
+  for i in $(seq 1 200); do
+    if [ -s "$dir/status" ]; then return 0; fi
+    sleep 0.05
+  done
+  fail "the program did not end"
+}
+
+# Sends the keys given as literal text.
+type_text() { tmux -L "$socket" send-keys -t main -l -- "$1"; }
+# Sends named keys (Escape, Enter, C-r, Up, ...).
+press() { tmux -L "$socket" send-keys -t main "$@"; }
+
+# Compares the whole screen with the lines given on standard input.
+expect_screen() {
+  local expected actual
+  expected=$(cat)
+  actual=$(screen)
+  if [ "$expected" != "$actual" ]; then
+    diff <(echo "$expected") <(echo "$actual") >&2 || true
+    fail "the screen differs (- expected, + shown)"
+  fi
+}
+
+# Compares FILE's bytes with the printf format given.
+expect_bytes() {
+  local file=$1 format=$2
+  if ! cmp -s "$file" <(printf "$format"); then
+    echo "expected: $(printf "$format" | od -c | head -5)" >&2
+    echo "found:    $(od -c "$file" | head -5)" >&2
+    fail "$file holds other bytes"
+  fi
+}
+
+expect_status() {
+  local want=$1
+  [ "$(cat "$dir/status")" = "$want" ] || fail "exit status $(cat "$dir/status"), expected $want"
+}
+
+# The terminal is back in its ordinary mode: canonical input and echo on.
+expect_restored() {
+  grep -qw -- 'icanon' "$dir/stty" && ! grep -qw -- '-icanon' "$dir/stty" &&
+    grep -qw -- 'echo' "$dir/stty" && ! grep -qw -- '-echo' "$dir/stty" ||
+    fail "the terminal was not restored: $(cat "$dir/stty")"
+}
+
+# The command prefix that runs a program as a user without privileges, so
+# that permission bits apply; empty when this shell has none already.
+unprivileged=
+if [ "$(id -u)" = 0 ]; then
+  if command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; then
+    unprivileged="setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) --clear-groups"
+  else
+    unprivileged=none
+  fi
+fi
+
+# Moves the case into a new folder under /tmp with a copy of the program,
+# so that a user without privileges reaches both wherever the build lies
+# (a clone under /root, say); the folder goes when the case ends.
+public_dir() {
+  dir=$(mktemp -d /tmp/modal-edit-test.XXXXXX)
+  trap 'stop; chmod -R u+rwx "$dir"; rm -rf "$dir"' EXIT
+  chmod 755 "$dir"
+  cp "$program" "$dir/modal-edit"
+  program=$dir/modal-edit
+  cd "$dir"
+}
+
+# --- the cases -------------------------------------------------------------
+
+case_open_move_insert_undo_redo_save() {
+  printf 'alpha beta\ngamma\n' >text.txt
+  start 44 6 "'$program' text.txt"
+  wait_for "NORMAL  1:1"
+  expect_screen <<'SCREEN'
+alpha beta
+gamma
+~
+~
+~
+text.txt  NORMAL  1:1
+SCREEN
+  type_text "wj"
+  wait_for "NORMAL  2:5"
+  type_text "iNEW "
+  wait_for "INSERT  2:9"
+  press Escape
+  wait_for "NORMAL  2:8"
+  expect_screen <<'SCREEN'
+alpha beta
+gammNEW a
+~
+~
+~
+text.txt [+]  NORMAL  2:8
+SCREEN
+  type_text "u"
+  wait_for "gamma"
+  wait_for "NORMAL  2:5"
+  press C-r
+  wait_for "gammNEW a"
+  type_text ":w"
+  wait_for ":w"
+  press Enter
+  wait_for '"text.txt" written'
+  expect_bytes text.txt 'alpha beta\ngammNEW a\n'
+  wait_for "text.txt  NORMAL"
+  type_text ":q"
+  press Enter
+  wait_exit
+  expect_status 0
+  expect_restored
+}
+
+case_counts() {
+  printf 'one two three four\nsecond line here\nthird\nfourth line\n' >text.txt
+  start 40 8 "'$program' text.txt"
+  wait_for "NORMAL  1:1"
+  type_text "3w"
+  wait_for "NORMAL  1:15"
+  type_text "12"
+  wait_for "1:15  12"
+  # l goes on over the line break, as the core's l does.
+  type_text "l"
+  wait_for "NORMAL  2:9"
+  type_text "2j"
+  wait_for "NORMAL  4:5"
+  type_text "0"
+  wait_for "NORMAL  4:1"
+  type_text "3x"
+  wait_for "rth line"
+  type_text ":wq"
+  press Enter
+  wait_exit
+  expect_status 0
+  expect_bytes text.txt 'one two three four\nsecond line here\nthird\nrth line\n'
+}
+
+case_quit_on_modified_text() {
+  printf 'keep me\n' >text.txt
+  start 60 5 "'$program' text.txt"
+  wait_for "NORMAL  1:1"
+  type_text "x:q"
+  press Enter
+  wait_for "The text is modified"
+  [ ! -s status ] || fail ":q left a modified text"
+  type_text ":q!"
+  press Enter
+  wait_exit
+  expect_status 0
+  expect_bytes text.txt 'keep me\n'
+}
+
+case_resize() {
+  {
+    printf 'short\n'
+    printf '%s\n' "0123456789abcdefghijklmnopqrstuvwxyz"
+    for i in $(seq 3 20); do printf 'line %d\n' "$i"; done
+  } >text.txt
+  start 30 8 "'$program' text.txt"
+  wait_for "NORMAL  1:1"
+  expect_screen <<'SCREEN'
+short
+0123456789abcdefghijklmnopqrst
+line 3
+line 4
+line 5
+line 6
+line 7
+text.txt  NORMAL  1:1
+SCREEN
+  tmux -L "$socket" resize-window -t main -x 12 -y 4
+  wait_for "text.txt  NO"
+  expect_screen <<'SCREEN'
+short
+0123456789ab
+line 3
+text.txt  NO
+SCREEN
+  # The cursor's line scrolls sideways to the cursor; the others follow.
+  type_text "j\$"
+  wait_for "opqrstuvwxyz"
+  tmux -L "$socket" resize-window -t main -x 40 -y 6
+  wait_for "NORMAL  2:36"
+  type_text ":q"
+  press Enter
+  wait_exit
+  expect_status 0
+}
+
+case_missing_file_is_created_on_write() {
+  start 40 5 "'$program' new.txt"
+  wait_for "new file"
+  type_text "ihello"
+  press Enter
+  type_text "world"
+  press Escape
+  wait_for "NORMAL  2:5"
+  [ ! -e new.txt ] || fail "the file exists before :w"
+  type_text ":wq"
+  press Enter
+  wait_exit
+  expect_status 0
+  expect_bytes new.txt 'hello\nworld'
+}
+
+case_drawing() {
+  printf 'a\tb\x01c\xc3\xa9d\xffe\n\t\tx\n' >text.txt
+  start 20 4 "'$program' text.txt"
+  wait_for "NORMAL  1:"
+  expect_screen <<'SCREEN'
+a       b^Acéd<FF>e
+                x
+~
+text.txt  NORMAL  1:
+SCREEN
+  type_text ":q"
+  press Enter
+  wait_exit
+}
+
+case_signals_restore_the_terminal() {
+  local signal expected pid i
+  for signal in TERM HUP; do
+    rm -f status stty
+    printf 'text\n' >text.txt
+    start 30 5 "'$program' text.txt"
+    wait_for "NORMAL  1:1"
+    type_text "x"
+    wait_for "ext"
+    pid=
+    for i in $(seq 1 100); do
+      pid=$(pgrep -P "$(tmux -L "$socket" list-panes -t main -F '#{pane_pid}')" -x modal-edit || true)
+      [ -n "$pid" ] && break
+      sleep 0.05
+    done
+    [ -n "$pid" ] || fail "no modal-edit process"
+    kill -s "$signal" "$pid"
+    wait_exit
+    expected=$((128 + $(kill -l "$signal")))
+    expect_status "$expected"
+    expect_restored
+    expect_bytes text.txt 'text\n'
+    stop
+  done
+}
+
+case_unreadable_file() {
+  if [ "$unprivileged" = none ]; then
+    echo "skipped [$current]: running as root without setpriv or a user nobody, so" \
+      "permission bits do not stop reads"
+    return 0
+  fi
+  public_dir
+  printf 'secret\n' >locked.txt
+  chmod 000 locked.txt
+  local status=0
+  $unprivileged "$program" locked.txt </dev/null >out 2>err || status=$?
+  [ "$status" = 1 ] || fail "exit status $status, expected 1"
+  grep -q 'modal-edit: cannot open "locked.txt": Io: input "locked.txt" failed' err ||
+    fail "unexpected message on standard error: $(cat err)"
+  grep -q 'acces' err || fail "the message does not name the cause: $(cat err)"
+  [ ! -s out ] || fail "something was written to standard output"
+}
+
+case_not_a_terminal() {
+  printf 'text\n' >text.txt
+  local status=0
+  timeout 10 "$program" text.txt </dev/null >out 2>err || status=$?
+  [ "$status" = 1 ] || fail "exit status $status, expected 1"
+  grep -q 'modal-edit: Fail: standard input and output must be a terminal' err ||
+    fail "unexpected message on standard error: $(cat err)"
+}
+
+case_save_into_read_only_folder() {
+  if [ "$unprivileged" = none ]; then
+    echo "skipped [$current]: running as root without setpriv or a user nobody, so" \
+      "permission bits do not stop writes"
+    return 0
+  fi
+  public_dir
+  chmod 777 "$dir"
+  mkdir ro
+  printf 'old text\n' >ro/text.txt
+  chmod 644 ro/text.txt
+  chmod 555 ro
+  start 70 5 "$unprivileged '$program' ro/text.txt"
+  wait_for "NORMAL  1:1"
+  type_text "inew "
+  press Escape
+  type_text ":w"
+  press Enter
+  wait_for "not written"
+  wait_for "new old text"
+  wait_for "ro/text.txt [+]"
+  expect_bytes ro/text.txt 'old text\n'
+  [ "$(ls -A ro)" = "text.txt" ] || fail "the failed save left files behind: $(ls -A ro)"
+  # The buffer survived: written elsewhere, it holds the edit.
+  type_text ":w saved.txt"
+  press Enter
+  wait_for '"saved.txt" written'
+  expect_bytes saved.txt 'new old text\n'
+  type_text ":q"
+  press Enter
+  wait_for "The text is modified"
+  type_text ":q!"
+  press Enter
+  wait_exit
+  expect_status 0
+}
+
+all_cases=$(declare -F | sed -n 's/^declare -f case_//p')
+selected=("$@")
+[ ${#selected[@]} -gt 0 ] || mapfile -t selected <<<"$all_cases"
+
+# Each case runs in a subshell of its own, in its own folder, and ends its
+# tmux server however it ends; fail leaves the subshell.
+failed=()
+for name in "${selected[@]}"; do
+  current=$name
+  dir=$work/$name
+  mkdir -p "$dir"
+  chmod 777 "$dir"
+  if (cd "$dir" && trap stop EXIT && "case_$name"); then
+    echo "ok [$name]"
+  else
+    failed+=("$name")
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "all ${#selected[@]} cases passed"

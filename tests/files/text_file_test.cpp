@@ -1,0 +1,231 @@
+// loadFile and saveFile on real files and real faults: a missing file, a
+// folder where a file should be, a file where a folder should be, a
+// read-only folder, a full disk. Every failed save leaves the old file's
+// bytes as they were and no temporary file behind.
+#include "modal/files/text_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "modal/base/errors.hpp"
+#include "modal/buffer/chunks.hpp"
+#include "modal/editing/edit.hpp"
+#include "modal/editing/history.hpp"
+
+namespace modal {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+std::string messageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.message();
+  }
+  return "(nothing raised)";
+}
+
+// A fresh folder for one test, removed after it.
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "modal-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    for (const fs::path& m : mounts_) ::umount2(m.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+  // A small tmpfs at dir_/name (only as root; the reason why not otherwise).
+  std::string mountTmpfs(const std::string& name, const char* options) {
+    if (::geteuid() != 0) return "not running as root, so no tmpfs can be mounted";
+    const fs::path at = dir_ / name;
+    fs::create_directory(at);
+    if (::mount("modal-test", at.c_str(), "tmpfs", 0, options) != 0) {
+      return std::string("mounting a tmpfs failed: ") + std::strerror(errno);
+    }
+    mounts_.push_back(at);
+    return "";
+  }
+  fs::path dir_;
+  std::vector<fs::path> mounts_;
+};
+
+const std::string kOld = "old line 1\r\nold line 2\n";
+
+TEST_F(FileTest, SaveThenLoadGivesTheTextBack) {
+  const fs::path file = dir_ / "notes.txt";
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+  const TextBuffer b =
+      fromPieces({text.substr(0, 7), text.substr(7, 70000), text.substr(70007)},
+                 {computeLineBreaks(text.substr(0, 7)), computeLineBreaks(text.substr(7, 70000)),
+                  computeLineBreaks(text.substr(70007))});
+  saveFile(b, file.string());
+  EXPECT_EQ(readBytes(file), text);
+  const TextBuffer loaded = loadFile(file.string());
+  EXPECT_TRUE(sameText(loaded, b));
+  EXPECT_EQ(pieceCount(loaded), 1);
+  EXPECT_EQ(recordedBreaks(loaded), computeLineBreaks(text).toVector());
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(FileTest, EmptyFileAndMissingFile) {
+  writeBytes(dir_ / "empty", "");
+  EXPECT_EQ(textOf(loadFile((dir_ / "empty").string())), "");
+  EXPECT_FALSE(loadFileIfExists((dir_ / "missing").string()).has_value());
+  ASSERT_TRUE(loadFileIfExists((dir_ / "empty").string()).has_value());
+}
+
+TEST_F(FileTest, SaveKeepsThePermissionBits) {
+  const fs::path old = dir_ / "script.sh";
+  writeBytes(old, kOld);
+  ASSERT_EQ(::chmod(old.c_str(), 0750), 0);
+  saveFile(fromString("#!/bin/sh\n"), old.string());
+  EXPECT_EQ(readBytes(old), "#!/bin/sh\n");
+  EXPECT_EQ(modeOf(old), 0750u);
+
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  saveFile(fromString("new\n"), (dir_ / "new.txt").string());
+  EXPECT_EQ(modeOf(dir_ / "new.txt"), 0666u & ~mask);
+}
+
+TEST_F(FileTest, SaveThroughALinkReplacesTheFileItNames) {
+  writeBytes(dir_ / "real", kOld);
+  fs::create_symlink("real", dir_ / "link");
+  saveFile(fromString("through the link"), (dir_ / "link").string());
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_EQ(readBytes(dir_ / "real"), "through the link");
+}
+
+TEST_F(FileTest, LoadFailuresNameTheFileAndTheSystemError) {
+  const std::string missing = (dir_ / "missing.txt").string();
+  EXPECT_EQ(messageOf([&] { loadFile(missing); }),
+            "Io: input \"" + missing + "\" failed with SysErr: No such file or directory [noent]");
+  EXPECT_EQ(messageOf([&] { loadFile(dir_.string()); }),
+            "Io: input \"" + dir_.string() + "\" failed with SysErr: Is a directory [isdir]");
+  EXPECT_EQ(messageOf([&] { loadFileIfExists(dir_.string()); }),
+            "Io: input \"" + dir_.string() + "\" failed with SysErr: Is a directory [isdir]");
+  writeBytes(dir_ / "file", "x");
+  const std::string through = (dir_ / "file" / "x").string();
+  EXPECT_EQ(messageOf([&] { loadFileIfExists(through); }),
+            "Io: input \"" + through + "\" failed with SysErr: Not a directory [notdir]");
+}
+
+TEST_F(FileTest, AFileOverTheSizeLimitRaisesSize) {
+  const fs::path big = dir_ / "big";
+  writeBytes(big, "");
+  std::error_code failed;
+  fs::resize_file(big, std::uintmax_t{1} << 31, failed);  // sparse: no disk used
+  if (failed) GTEST_SKIP() << "cannot make a sparse file of 2 GiB here: " << failed.message();
+  EXPECT_EQ(messageOf([&] { loadFile(big.string()); }), "Size");
+}
+
+// A save that must fail: the message, the old bytes, no stray file.
+struct SaveFault {
+  std::string path;
+  std::string errorText;
+};
+
+void expectFailedSave(const SaveFault& f, const fs::path& old, const fs::path& folder) {
+  const std::vector<std::string> before = namesIn(folder);
+  EXPECT_EQ(messageOf([&] { saveFile(fromString(std::string(100000, 'n')), f.path); }),
+            "Io: output \"" + f.path + "\" failed with SysErr: " + f.errorText);
+  EXPECT_EQ(readBytes(old), kOld);
+  EXPECT_EQ(namesIn(folder), before);
+}
+
+TEST_F(FileTest, SaveOverAFolderOrThroughAFileFails) {
+  const fs::path old = dir_ / "old.txt";
+  writeBytes(old, kOld);
+  fs::create_directory(dir_ / "folder");
+  expectFailedSave({(dir_ / "folder").string(), "Is a directory [isdir]"}, old, dir_);
+  expectFailedSave({(old / "inside").string(), "Not a directory [notdir]"}, old, dir_);
+  expectFailedSave({(dir_ / "none" / "x").string(), "No such file or directory [noent]"}, old,
+                   dir_);
+}
+
+TEST_F(FileTest, SaveIntoAReadOnlyFolderFails) {
+  if (::geteuid() == 0) {
+    // Root ignores permission bits: the folder is a tmpfs mounted read-only.
+    const std::string why = mountTmpfs("ro", "size=1m");
+    if (!why.empty()) GTEST_SKIP() << why;
+    const fs::path old = dir_ / "ro" / "old.txt";
+    writeBytes(old, kOld);
+    ASSERT_EQ(
+        ::mount("modal-test", (dir_ / "ro").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0)
+        << std::strerror(errno);
+    expectFailedSave({old.string(), "Read-only file system [rofs]"}, old, dir_ / "ro");
+  } else {
+    const fs::path folder = dir_ / "locked";
+    fs::create_directory(folder);
+    const fs::path old = folder / "old.txt";
+    writeBytes(old, kOld);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    expectFailedSave({old.string(), "Permission denied [acces]"}, old, folder);
+  }
+}
+
+TEST_F(FileTest, SaveOntoAFullDiskFails) {
+  const std::string why = mountTmpfs("small", "size=64k");
+  if (!why.empty()) GTEST_SKIP() << why;
+  const fs::path old = dir_ / "small" / "old.txt";
+  writeBytes(old, kOld);
+  expectFailedSave({old.string(), "No space left on device [nospc]"}, old, dir_ / "small");
+}
+
+TEST_F(FileTest, TheReadmeExample) {
+  const fs::path file = dir_ / "notes.txt";
+  writeBytes(file, "some notes\n");
+  History history(newEditorState(loadFile(file.string()), 0));
+  history = history.record(insertText(history.current(), 0, "Title\n"));
+  history = history.record(eraseText(history.current(), 0, 1));
+  history = history.undo();
+  saveFile(history.current().buffer, file.string());
+  EXPECT_EQ(readBytes(file), "Title\nsome notes\n");
+}
+
+}  // namespace
+}  // namespace modal
