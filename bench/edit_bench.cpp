@@ -75,6 +75,7 @@ void traceGoals(const std::string& name) {
     for (auto _ : st) {
       List<Piece>::releaseCachedNodes();
       List<EditorState>::releaseCachedNodes();
+      detail::releaseCachedTreeNodes();
       int64_t kept = 0;
       History history(newEditorState(fromString(""), 0));
       {
@@ -181,6 +182,7 @@ void typingGoals() {
       for (auto _ : st) {
         List<Piece>::releaseCachedNodes();
         List<EditorState>::releaseCachedNodes();
+        detail::releaseCachedTreeNodes();
         int64_t kept = 0;
         std::unique_ptr<Typist> typist;
         {

@@ -75,6 +75,7 @@ EditRun runEdits(const std::vector<int32_t>& cursors, bool count) {
   {
     auto* states = new std::vector<EditorState>();
     List<Piece>::releaseCachedNodes();
+    detail::releaseCachedTreeNodes();
     const double t0 = nowNs();
     {
       // The states' own vector is counted too.
@@ -461,6 +462,8 @@ void registerEditGoals() {
     int64_t allocations = 0;
     for (auto _ : st) {
       // Motions on one piece need no gap move: the buffer is shared as it is.
+      // Cached node blocks would hide an allocation: none is kept.
+      detail::releaseCachedTreeNodes();
       const CountingWindow window;
       for (const char key : {'h', 'l', 'w', 'b', 'e', '$', '0', 'j', 'k'}) {
         for (const int32_t c : f.cursors) {

@@ -44,6 +44,7 @@ void keepStates(benchmark::State& st, unsigned char key) {
     // Nodes kept for reuse by earlier benchmarks would not be counted when
     // the keys take them; give them back so that every node is.
     List<Piece>::releaseCachedNodes();
+    detail::releaseCachedTreeNodes();
     {
       const CountingWindow window;
       states.reserve(kStates + 1);

@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 
+#include "modal/base/node_pool.hpp"
 #include "modal/base/shared.hpp"
 
 namespace modal::detail {
@@ -14,6 +15,12 @@ static_assert(std::is_nothrow_copy_constructible_v<Piece>);
 static_assert(alignof(Piece) <= alignof(TreeNode) && alignof(TreeNode*) <= alignof(TreeNode));
 
 constexpr int32_t kLeafMin = kLeafMax / 2;
+// A tree built at once fills its nodes to one element below the maximum:
+// the first piece put into a full node splits it and copies its parent in
+// full, and in a tree of full nodes that happens on every level.
+constexpr int32_t kLeafFill = kLeafMax - 1;
+constexpr int32_t kInnerFill = kInnerMax - 1;
+static_assert(kLeafFill > kLeafMin && kInnerFill > kInnerMax / 2);
 // Room for the elements that one step gathers before it cuts them into
 // nodes: two full nodes and a replacement of up to one full leaf.
 constexpr int32_t kGather = 3 * std::max(kLeafMax, kInnerMax);
@@ -21,22 +28,55 @@ constexpr int32_t kGather = 3 * std::max(kLeafMax, kInnerMax);
 // The bytes of one child pointer of an inner node.
 constexpr std::size_t kChildBytes = sizeof(TreeNode*);  // NOLINT(bugprone-sizeof-expression)
 
-std::size_t bytesFor(int32_t count, bool leaf) {
-  return sizeof(TreeNode) + static_cast<std::size_t>(count) * (leaf ? sizeof(Piece) : kChildBytes);
+// Blocks of nodes come from per-thread pools, one per size (leaves and inner
+// nodes of each element count): an edit frees and makes one node per level,
+// which the general allocator makes dearer than the copy itself.
+template <int32_t Count, bool Leaf>
+using NodeBlocks = NodePool<sizeof(TreeNode) + Count*(Leaf ? sizeof(Piece) : kChildBytes)>;
+
+template <bool Leaf, int32_t... Counts>
+void* takeBlock(int32_t count, std::integer_sequence<int32_t, Counts...> /*counts*/) {
+  void* block = nullptr;
+  (void)((count == Counts + 1 ? (block = NodeBlocks<Counts + 1, Leaf>::take(), true) : false) ||
+         ...);
+  return block;
+}
+
+template <bool Leaf, int32_t... Counts>
+void giveBlock(void* block, int32_t count,
+               std::integer_sequence<int32_t, Counts...> /*counts*/) noexcept {
+  (void)((count == Counts + 1 ? (NodeBlocks<Counts + 1, Leaf>::give(block), true) : false) || ...);
+}
+
+template <bool Leaf, int32_t... Counts>
+void releaseBlocks(std::integer_sequence<int32_t, Counts...> /*counts*/) noexcept {
+  (NodeBlocks<Counts + 1, Leaf>::release(), ...);
+}
+
+// A block for a node of `count` elements.
+void* takeNodeBlock(int32_t count, bool leaf) {
+  return leaf ? takeBlock<true>(count, std::make_integer_sequence<int32_t, kLeafMax>())
+              : takeBlock<false>(count, std::make_integer_sequence<int32_t, kInnerMax>());
 }
 
 void freeBlock(TreeNode* node) noexcept {
-  if (node->height == 0) {
+  const bool leaf = node->height == 0;
+  const int32_t count = node->count;
+  if (leaf) {
     Piece* p = node->pieceArray();
-    for (int32_t i = 0; i < node->count; ++i) p[i].~Piece();
+    for (int32_t i = 0; i < count; ++i) p[i].~Piece();
   }
   node->~TreeNode();
-  ::operator delete(static_cast<void*>(node));
+  if (leaf) {
+    giveBlock<true>(node, count, std::make_integer_sequence<int32_t, kLeafMax>());
+  } else {
+    giveBlock<false>(node, count, std::make_integer_sequence<int32_t, kInnerMax>());
+  }
 }
 
 // A leaf of copies of *items[0 .. n) (1 <= n <= kLeafMax).
 TreeNode* makeLeaf(const Piece* const* items, int32_t n) {
-  void* block = ::operator new(bytesFor(n, true));
+  void* block = takeNodeBlock(n, true);
   auto* node = ::new (block) TreeNode();
   node->height = 0;
   node->count = static_cast<uint8_t>(n);
@@ -62,21 +102,14 @@ TreeNode* makeLeaf(const Piece* const* items, int32_t n) {
   return node;
 }
 
-// An inner node over kids[0 .. n) (2 <= n <= kInnerMax), each of which gains
-// a reference.
-TreeNode* makeInner(const TreeNode* const* kids, int32_t n) {
-  void* block = ::operator new(bytesFor(n, false));
-  auto* node = ::new (block) TreeNode();
-  node->height = static_cast<uint8_t>(kids[0]->height + 1);
-  node->count = static_cast<uint8_t>(n);
-  TreeNode** out = node->children();
+// Fills an inner node's sums and summaries from its n children.
+void summarize(TreeNode* node, const TreeNode* const* kids, int32_t n) noexcept {
   int32_t pieces = 0;
   int64_t length = 0;
   int64_t breaks = 0;
   bool joinable = false;
   bool hasEmpty = false;
   for (int32_t i = 0; i < n; ++i) {
-    out[i] = TreeRef::share(kids[i]).release();
     hasEmpty = hasEmpty || kids[i]->hasEmpty;
     pieces += kids[i]->pieces;
     length += kids[i]->length;
@@ -84,6 +117,8 @@ TreeNode* makeInner(const TreeNode* const* kids, int32_t n) {
     joinable = joinable || kids[i]->joinable ||
                (i > 0 && joinableSizes(kids[i - 1]->last, kids[i]->first));
   }
+  node->height = static_cast<uint8_t>(kids[0]->height + 1);
+  node->count = static_cast<uint8_t>(n);
   node->pieces = pieces;
   node->length = length;
   node->breaks = breaks;
@@ -91,6 +126,78 @@ TreeNode* makeInner(const TreeNode* const* kids, int32_t n) {
   node->hasEmpty = hasEmpty;
   node->first = kids[0]->first;
   node->last = kids[n - 1]->last;
+}
+
+// An inner node over kids[0 .. n) (2 <= n <= kInnerMax), each of which gains
+// a reference.
+TreeNode* makeInner(const TreeNode* const* kids, int32_t n) {
+  void* block = takeNodeBlock(n, false);
+  auto* node = ::new (block) TreeNode();
+  TreeNode** out = node->children();
+  for (int32_t i = 0; i < n; ++i) out[i] = TreeRef::share(kids[i]).release();
+  summarize(node, kids, n);
+  return node;
+}
+
+// The summary of `node`, a copy of `base` whose child k, `gone`, it has
+// replaced, from the base's summary and the neighbours of k only; false
+// when a flag of the base may have come from `gone` alone (the caller then
+// sums every child).
+bool updateSummary(TreeNode* node, const TreeNode* base, int32_t k, const TreeNode* gone) noexcept {
+  const TreeNode* const* kids = node->children();
+  const TreeNode* kid = kids[k];
+  const int32_t n = base->count;
+  const bool pairs = (k > 0 && joinableSizes(kids[k - 1]->last, kid->first)) ||
+                     (k + 1 < n && joinableSizes(kid->last, kids[k + 1]->first));
+  const bool gonePairs = (k > 0 && joinableSizes(kids[k - 1]->last, gone->first)) ||
+                         (k + 1 < n && joinableSizes(gone->last, kids[k + 1]->first));
+  bool joinable = kid->joinable || pairs;
+  if (!joinable && base->joinable) {
+    if (gone->joinable || gonePairs) return false;
+    joinable = true;
+  }
+  bool hasEmpty = kid->hasEmpty;
+  if (!hasEmpty && base->hasEmpty) {
+    if (gone->hasEmpty) return false;
+    hasEmpty = true;
+  }
+  node->height = base->height;
+  node->count = static_cast<uint8_t>(n);
+  node->pieces = base->pieces - gone->pieces + kid->pieces;
+  node->length = base->length - gone->length + kid->length;
+  node->breaks = base->breaks - gone->breaks + kid->breaks;
+  node->joinable = joinable;
+  node->hasEmpty = hasEmpty;
+  node->first = k == 0 ? kid->first : base->first;
+  node->last = k + 1 == n ? kid->last : base->last;
+  return true;
+}
+
+// A copy of the inner node `base` with child k replaced by `kid`, whose
+// reference it takes; the other children are borrowed from the base (see
+// TreeNode). When `base` is itself such a copy and k is the child it owns,
+// the copy borrows from the base's base instead; when k is another child,
+// the copy owns all its children.
+TreeNode* replaceKid(const TreeNode* base, int32_t k, TreeRef kid) {
+  const TreeNode* const* old = base->children();
+  if (base->base != nullptr && base->owned != k) {
+    const TreeNode* kids[kInnerMax];
+    for (int32_t i = 0; i < base->count; ++i) kids[i] = old[i];
+    kids[k] = kid.get();
+    return makeInner(kids, base->count);
+  }
+  if (base->base != nullptr) base = base->base;
+  const int32_t n = base->count;
+  void* block = takeNodeBlock(n, false);
+  auto* node = ::new (block) TreeNode();
+  TreeNode** out = node->children();
+  TreeNode* const* from = base->children();
+  for (int32_t i = 0; i < n; ++i) out[i] = from[i];
+  const TreeNode* gone = from[k];
+  out[k] = kid.release();
+  node->base = TreeRef::share(base).release();
+  node->owned = static_cast<uint8_t>(k);
+  if (!updateSummary(node, base, k, gone)) summarize(node, out, n);
   return node;
 }
 
@@ -229,6 +336,10 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
   int32_t nl = g.cut(level);
   while (depth > 0) {
     const Step s = path[--depth];
+    if (nl == 1) {
+      level[0] = TreeRef::adopt(replaceKid(s.node, s.kid, std::move(level[0])));
+      continue;
+    }
     Gathered up;
     up.leaf = false;
     up.addKids(s.node, 0, s.kid);
@@ -295,20 +406,39 @@ bool anyEmptyIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) noexc
 
 }  // namespace
 
+void releaseCachedTreeNodes() noexcept {
+  releaseBlocks<true>(std::make_integer_sequence<int32_t, kLeafMax>());
+  releaseBlocks<false>(std::make_integer_sequence<int32_t, kInnerMax>());
+}
+
 void releaseNode(const TreeNode* root) noexcept {
   if (root == nullptr || !dropReference(root->refs)) return;
   struct Frame {
     TreeNode* node;
     int32_t next;
   };
-  Frame stack[kMaxHeight + 1];
+  // A node pushes its children (one level lower) or, when it borrows from a
+  // base, its one child and then the base (the same level, never a copy
+  // itself): at most two frames per level.
+  Frame stack[2 * kMaxHeight + 2];
   int32_t top = 0;
   stack[0] = Frame{const_cast<TreeNode*>(root), 0};
   while (top >= 0) {
     Frame& f = stack[top];
-    if (f.node->height > 0 && f.next < f.node->count) {
-      TreeNode* kid = f.node->children()[f.next++];
-      if (dropReference(kid->refs)) stack[++top] = Frame{kid, 0};
+    TreeNode* next = nullptr;
+    if (f.node->height > 0) {
+      if (f.node->base == nullptr) {
+        if (f.next < f.node->count) next = f.node->children()[f.next++];
+      } else if (f.next == 0) {
+        next = f.node->children()[f.node->owned];
+        f.next = 1;
+      } else if (f.next == 1) {
+        next = const_cast<TreeNode*>(f.node->base);
+        f.next = 2;
+      }
+    }
+    if (next != nullptr) {
+      if (dropReference(next->refs)) stack[++top] = Frame{next, 0};
       continue;
     }
     freeBlock(f.node);
@@ -320,7 +450,7 @@ TreeRef buildTree(const Piece* pieces, int32_t n) {
   if (n <= 0) return {};
   std::vector<TreeRef> level;
   {
-    const int32_t leaves = (n + kLeafMax - 1) / kLeafMax;
+    const int32_t leaves = (n + kLeafFill - 1) / kLeafFill;
     level.reserve(static_cast<std::size_t>(leaves));
     const Piece* items[kLeafMax];
     int32_t at = 0;
@@ -334,7 +464,7 @@ TreeRef buildTree(const Piece* pieces, int32_t n) {
   }
   while (level.size() > 1) {
     const auto count = static_cast<int32_t>(level.size());
-    const int32_t parents = (count + kInnerMax - 1) / kInnerMax;
+    const int32_t parents = (count + kInnerFill - 1) / kInnerFill;
     std::vector<TreeRef> up;
     up.reserve(static_cast<std::size_t>(parents));
     const TreeNode* kids[kInnerMax];

@@ -16,10 +16,15 @@
 // Why a B+-tree of small arrays rather than a binary tree or a finger tree:
 // a leaf of a few pieces is one block that a scan reads in order, a short
 // path (four or five nodes for ten thousand pieces) is what an edit copies,
-// and split and concatenation keep the same simple invariants. Leaves of 8
-// and inner nodes of 8 keep the copy of a path under 1 KiB for ten thousand
-// pieces; larger nodes would make each kept edit dearer, smaller ones the
-// path longer.
+// and split and concatenation keep the same simple invariants. Leaves of 5
+// pieces and inner nodes of 8 children keep the copy of a path under 1 KiB
+// for ten thousand pieces. A copied inner node shares the children it does
+// not change through the node it copies (see TreeNode), so a wider node
+// costs little more to copy and makes the path shorter; but every descent
+// reads the header of each child it passes, so wider nodes make the
+// descents of scans and cursors dearer (16 children slowed `j` over 1 KiB
+// pieces measurably). A larger leaf copies more pieces, each with its
+// counted storage handles.
 //
 // Functions below recurse only over the height of a tree (at most
 // kMaxHeight levels), never over its width; dropping a tree walks it with a
@@ -35,8 +40,8 @@
 
 namespace modal::detail {
 
-inline constexpr int32_t kLeafMax = 6;
-inline constexpr int32_t kInnerMax = 6;
+inline constexpr int32_t kLeafMax = 5;
+inline constexpr int32_t kInnerMax = 8;
 inline constexpr int32_t kMaxHeight = 32;
 
 /// The size of one piece as the join rule reads it.
@@ -58,12 +63,22 @@ inline PieceSize sizeOf(const Piece& p) noexcept {
 
 /// A node; its elements (Pieces in a leaf, child pointers in an inner node)
 /// follow it in the same block.
+///
+/// An inner node either owns a reference to each of its children, or it is
+/// a copy of another inner node, its base, with one child replaced: it then
+/// owns only that child (`owned`) and one reference to the base, which keeps
+/// the other children alive. Its array still lists every child, so readers
+/// see no difference; a path copy then costs two counted references per
+/// node instead of one per child. A base is never such a copy itself, so a
+/// node keeps at most one older node alive.
 struct TreeNode {
   mutable std::atomic<std::size_t> refs{1};
-  uint8_t height = 0;  // 0: a leaf
-  uint8_t count = 0;   // elements
-  bool joinable = false;
-  bool hasEmpty = false;  // an empty piece lies inside
+  const TreeNode* base = nullptr;  // inner nodes only: see above
+  uint8_t height = 0;              // 0: a leaf
+  uint8_t count = 0;               // elements
+  uint8_t owned = 0;               // with a base: the one child owned
+  bool joinable : 1 = false;
+  bool hasEmpty : 1 = false;  // an empty piece lies inside
   int32_t pieces = 0;
   int64_t length = 0;
   int64_t breaks = 0;
@@ -80,6 +95,9 @@ struct TreeNode {
 
 /// Drops one reference to `node` and frees what it was the last one to.
 void releaseNode(const TreeNode* node) noexcept;
+/// Gives the node blocks the calling thread keeps for reuse back to the
+/// general allocator (nodes come from per-thread pools, see node_pool.hpp).
+void releaseCachedTreeNodes() noexcept;
 
 /// A counted handle to a tree (null: the empty tree).
 class TreeRef {

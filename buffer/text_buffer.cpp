@@ -101,15 +101,41 @@ TextBuffer passLeftTo(Fused f, const Place& after) {
   return passLeft(std::move(f), keep, before);
 }
 
+// The buffer's pieces as one tree, as fused() gives them, but without a
+// reference of its own to the buffer's tree when it has the one-tree form:
+// a move that passes no piece then returns the buffer without touching a
+// reference count beyond the copy it returns.
+struct TreeView {
+  const detail::TreeNode* root = nullptr;
+  int32_t gap = 0;
+  TreeRef owned;  // the tree made for a buffer of another form
+
+  explicit TreeView(const TextBuffer& buffer) {
+    if (detail::isOneTree(buffer)) {
+      root = (buffer.rightPieces.empty() ? buffer.leftPieces : buffer.rightPieces).root().get();
+      gap = buffer.leftPieces.size();
+    } else {
+      Fused f = detail::fused(buffer);
+      owned = std::move(f.root);
+      root = owned.get();
+      gap = f.gap;
+    }
+  }
+  // The tree with a reference, for a move that changes the buffer.
+  Fused take() && {
+    return Fused{owned.get() != nullptr ? std::move(owned) : TreeRef::share(root), gap};
+  }
+};
+
 // A move right to `place`, the first piece that reaches the target: the
 // pieces before it cross. `buffer` itself when none does.
-TextBuffer passRightTo(const TextBuffer& buffer, Fused f, const Place& place) {
-  const detail::TreeNode* root = f.root.get();
-  const int32_t stop = std::max(place.index, f.gap);
+TextBuffer passRightTo(const TextBuffer& buffer, TreeView v, const Place& place) {
+  const detail::TreeNode* root = v.root;
+  const int32_t stop = std::max(place.index, v.gap);
   checkEnd(root, stop, place);
-  if (stop == f.gap) return buffer;
+  if (stop == v.gap) return buffer;
   const Sums before = stop == place.index ? place.before : detail::sumsBefore(root, stop);
-  return passRight(std::move(f), stop, before);
+  return passRight(std::move(v).take(), stop, before);
 }
 
 // The right side's bytes, from the tree's sums.
@@ -284,29 +310,31 @@ TextBuffer fromPieces(const List<Piece>& pieces) {
 
 TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target) {
   if (target == buffer.gapIdx) return buffer;
-  Fused f = detail::fused(buffer);
-  const detail::TreeNode* root = f.root.get();
+  TreeView v(buffer);
+  const detail::TreeNode* root = v.root;
   if (target < buffer.gapIdx) {
-    if (f.gap == 0) return buffer;
+    if (v.gap == 0) return buffer;
     // The piece that holds target is the last one starting at or before it.
-    if (target < 0) return passLeft(std::move(f), -1, Sums{});
-    return passLeftTo(std::move(f), detail::firstReaching(root, int64_t{target} + 1, false));
+    if (target < 0) return passLeft(std::move(v).take(), -1, Sums{});
+    const Place after = detail::firstReaching(root, int64_t{target} + 1, false);
+    return passLeftTo(std::move(v).take(), after);
   }
   const Place place = detail::firstReaching(root, target, false);
-  return passRightTo(buffer, std::move(f), place);
+  return passRightTo(buffer, std::move(v), place);
 }
 
 TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line) {
   if (line == buffer.gapLine) return buffer;
-  Fused f = detail::fused(buffer);
-  const detail::TreeNode* root = f.root.get();
+  TreeView v(buffer);
+  const detail::TreeNode* root = v.root;
   if (line < buffer.gapLine) {
-    if (f.gap == 0) return buffer;
-    if (line < 0) return passLeft(std::move(f), -1, Sums{});
-    return passLeftTo(std::move(f), detail::firstReaching(root, int64_t{line} + 1, true));
+    if (v.gap == 0) return buffer;
+    if (line < 0) return passLeft(std::move(v).take(), -1, Sums{});
+    const Place after = detail::firstReaching(root, int64_t{line} + 1, true);
+    return passLeftTo(std::move(v).take(), after);
   }
   const Place place = detail::firstReaching(root, line, true);
-  return passRightTo(buffer, std::move(f), place);
+  return passRightTo(buffer, std::move(v), place);
 }
 
 TextBuffer moveGapToEnd(const TextBuffer& buffer) {

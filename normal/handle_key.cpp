@@ -93,8 +93,14 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
   TextBuffer b = state.buffer;
   bool deleted = false;
   while (count > 0) {
-    b = moveGapToIdx(b, c);
-    if (!deletableAt(b, c)) break;
+    // deleteRange moves the gap to c itself when c lies past the piece after
+    // the gap, as moveGapToIdx would; only a move left, or one that ends the
+    // key, is made here.
+    if (!deletableAt(b, c)) {
+      b = moveGapToIdx(b, c);
+      break;
+    }
+    if (c < b.gapIdx) b = moveGapToIdx(b, c);
     b = deleteRange(b, 1, c);
     deleted = true;
     count = subChecked(count, 1);

@@ -132,6 +132,43 @@ TEST(PieceTree, KeepsItsInvariantsAndOrderUnderRandomUpdates) {
   }
 }
 
+// Small splices copy only the path to one leaf, and the copied nodes borrow
+// the children they did not change from the nodes they copy. Versions made
+// from any earlier version, and dropped in any order, each keep their own
+// pieces (the address sanitizer checks that nothing freed is read).
+TEST(PieceTree, VersionsThatShareNodesKeepTheirPiecesWhateverIsDropped) {
+  std::mt19937 rng(12);
+  struct Version {
+    TreeRef tree;
+    std::vector<Piece> model;
+  };
+  std::vector<Version> versions;
+  std::vector<Piece> first;
+  for (int32_t i = 0; i < 3000; ++i) first.push_back(randomPiece(rng));
+  versions.push_back({detail::buildTree(first.data(), 3000), first});
+  for (int step = 0; step < 400; ++step) {
+    // Mostly the newest version (a chain of edits), sometimes an older one.
+    const std::size_t from = rng() % 4 == 0 ? rng() % versions.size() : versions.size() - 1;
+    const Version& v = versions[from];
+    const auto n = static_cast<int32_t>(v.model.size());
+    // Edits near one place most of the time, so that paths are copied again.
+    const int32_t a = rng() % 3 == 0 ? static_cast<int32_t>(rng() % static_cast<unsigned>(n))
+                                     : n / 2 + static_cast<int32_t>(rng() % 8);
+    const int32_t b = std::min(n, a + static_cast<int32_t>(rng() % 2));
+    std::vector<Piece> repl;
+    for (unsigned i = rng() % 3; i > 0; --i) repl.push_back(randomPiece(rng));
+    Version next{detail::spliceTree(v.tree, a, b, repl.data(), static_cast<int32_t>(repl.size())),
+                 v.model};
+    next.model.erase(next.model.begin() + a, next.model.begin() + b);
+    next.model.insert(next.model.begin() + a, repl.begin(), repl.end());
+    versions.push_back(std::move(next));
+    if (rng() % 3 == 0) versions.erase(versions.begin() + rng() % (versions.size() - 1));
+  }
+  for (const Version& v : versions) {
+    ASSERT_EQ(textsOf(checkedPieces(v.tree)), textsOf(v.model));
+  }
+}
+
 // The sides of a buffer as a two-list walk moves the gap and deletes: the
 // reference the tree's runs must match piece for piece.
 struct Walk {
