@@ -24,6 +24,7 @@ work=$(cd "$work" && pwd)
 chmod 755 "$work"
 
 socket=
+starts=0
 current=
 
 fail() {
@@ -42,7 +43,10 @@ fail() {
 # in $dir/stty.
 start() {
   local width=$1 height=$2 command=$3
-  socket="modal-edit-test-$$-$current"
+  # A server per start: a server that kill-server told to go may still be
+  # running for a moment, and a new session on its socket would die with it.
+  starts=$((starts + 1))
+  socket="modal-edit-test-$$-$current-$starts"
   tmux -L "$socket" -f /dev/null new-session -d -s main -x "$width" -y "$height" \
     -e LANG=C.UTF-8 -e TERM=screen \
     "cd '$dir' && { $command; echo \$? > status; stty -a > stty; sleep 30; }"
