@@ -163,6 +163,10 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// Bytes of the file's own name kept in its temporary name (".", the name,
+// ".save-", a process id and a counter).
+constexpr std::size_t kTemporaryNameRoom = 200;
+
 // A new, empty file beside `path` that no one else uses; its name in `name`.
 int createTemporary(const std::string& path, mode_t mode, std::string& name) {
   static std::atomic<unsigned> counter{0};
@@ -170,7 +174,9 @@ int createTemporary(const std::string& path, mode_t mode, std::string& name) {
   for (int attempt = 0;; ++attempt) {
     name = folder;
     name += "/.";
-    name += base;
+    // The name is cut so that the temporary name stays within the 255
+    // bytes a folder entry may have, whatever the file's own name.
+    name += std::string_view(base).substr(0, kTemporaryNameRoom);
     name += ".save-";
     name += std::to_string(::getpid());
     name += '-';
@@ -203,12 +209,15 @@ int writeText(int fd, const TextBuffer& buffer) {
   int failure = 0;
   forEachChunk(buffer, [&](std::string_view chunk) {
     if (failure != 0) return;
-    if (gathered.size() + chunk.size() > kGather) {
+    // What was gathered goes out before a chunk that does not fit beside it
+    // or that is written on its own, so the bytes keep their order.
+    const bool alone = chunk.size() >= kGather / 4;
+    if (!gathered.empty() && (alone || gathered.size() + chunk.size() > kGather)) {
       failure = writeAll(fd, gathered);
       gathered.clear();
     }
     if (failure != 0) return;
-    if (chunk.size() >= kGather / 4) {
+    if (alone) {
       failure = writeAll(fd, chunk);
     } else {
       gathered.append(chunk);
@@ -244,6 +253,8 @@ void saveFile(const TextBuffer& buffer, const std::string& path) {
     exists = false;
   }
   if (exists && S_ISDIR(info.st_mode)) outputFailed(path, EISDIR);
+  // A device, a pipe or a socket would be replaced by a plain file: refused.
+  if (exists && !S_ISREG(info.st_mode)) outputFailed(path, EINVAL);
 
   // A new file gets 0666 less the umask from open(); an old file's bits are
   // set explicitly, since open() applies the umask to them too.

@@ -98,17 +98,37 @@ TEST_F(FileTest, SaveThenLoadGivesTheTextBack) {
   const fs::path file = dir_ / "notes.txt";
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
-  const TextBuffer b =
-      fromPieces({text.substr(0, 7), text.substr(7, 70000), text.substr(70007)},
-                 {computeLineBreaks(text.substr(0, 7)), computeLineBreaks(text.substr(7, 70000)),
-                  computeLineBreaks(text.substr(70007))});
-  saveFile(b, file.string());
-  EXPECT_EQ(readBytes(file), text);
-  const TextBuffer loaded = loadFile(file.string());
-  EXPECT_TRUE(sameText(loaded, b));
-  EXPECT_EQ(pieceCount(loaded), 1);
-  EXPECT_EQ(recordedBreaks(loaded), computeLineBreaks(text).toVector());
-  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"notes.txt"});
+  // Piece lengths before the rest of the text: small pieces gathered before
+  // a large one that fits beside them, or not, or that is written alone.
+  const std::vector<std::vector<std::size_t>> layouts = {
+      {7, 70000}, {5, 20000, 5}, {100, 100, 100, 40000}, {16384}, {60000, 3000, 20000}};
+  for (const std::vector<std::size_t>& lengths : layouts) {
+    std::vector<std::string> pieces;
+    std::vector<LineBreaks> breaks;
+    std::size_t at = 0;
+    for (std::size_t n : lengths) {
+      pieces.push_back(text.substr(at, n));
+      at += n;
+    }
+    pieces.push_back(text.substr(at));
+    for (const std::string& p : pieces) breaks.push_back(computeLineBreaks(p));
+    const TextBuffer b = fromPieces(pieces, breaks);
+    saveFile(b, file.string());
+    EXPECT_EQ(readBytes(file), text) << "first piece of " << lengths[0] << " bytes";
+    const TextBuffer loaded = loadFile(file.string());
+    EXPECT_TRUE(sameText(loaded, b));
+    EXPECT_EQ(pieceCount(loaded), 1);
+    EXPECT_EQ(recordedBreaks(loaded), computeLineBreaks(text).toVector());
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"notes.txt"});
+  }
+}
+
+TEST_F(FileTest, AFileWithTheLongestNameCanBeSaved) {
+  const fs::path file = dir_ / std::string(255, 'n');
+  writeBytes(file, kOld);
+  saveFile(fromString("new\n"), file.string());
+  EXPECT_EQ(readBytes(file), "new\n");
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{std::string(255, 'n')});
 }
 
 TEST_F(FileTest, ALargeFileLoadsWholeInOnePieceWithExactBreaks) {
@@ -202,6 +222,11 @@ TEST_F(FileTest, SaveOverAFolderOrThroughAFileFails) {
   expectFailedSave({(old / "inside").string(), "Not a directory [notdir]"}, old, dir_);
   expectFailedSave({(dir_ / "none" / "x").string(), "No such file or directory [noent]"}, old,
                    dir_);
+  // A pipe stays a pipe: nothing may put a plain file in its place.
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  expectFailedSave({fifo.string(), "Invalid argument [inval]"}, old, dir_);
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(FileTest, SaveIntoAReadOnlyFolderFails) {
