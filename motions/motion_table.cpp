@@ -6,6 +6,7 @@
 
 #include "modal/motions/detail/char_steps.hpp"
 #include "modal/motions/detail/word_steps.hpp"
+#include "modal/motions/steps.hpp"
 
 namespace modal {
 
@@ -55,6 +56,11 @@ const Motion& motionOf(MotionKind kind) noexcept {
   const auto row = static_cast<std::size_t>(kind);
   if (row >= kMotions.size()) std::abort();
   return kMotions[row];
+}
+
+int32_t stepFrom(MotionKind kind, const TextBuffer& buffer, int32_t c) {
+  TextCursor t(buffer, c);
+  return motionOf(kind).step(t);
 }
 
 const Motion* motionOfKey(unsigned char key) noexcept {

@@ -7,16 +7,11 @@
 #include "modal/base/errors.hpp"
 #include "modal/buffer/text_cursor.hpp"
 #include "modal/motions/commands.hpp"
+#include "modal/motions/steps.hpp"
 #include "modal/normal/handle_key.hpp"
 
 namespace modal::test {
 namespace {
-
-// One step of `kind` from c through the motion table, on a new cursor.
-int32_t stepAlone(MotionKind kind, const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  return motionOf(kind).step(t);
-}
 
 int32_t sizeOf(const std::string& s) {
   return static_cast<int32_t>(s.size());
@@ -268,7 +263,7 @@ std::optional<std::string> checkKey(const Subject& subject, int32_t cursor, unsi
   try {
     if (auto kind = model::motionOfKey(key); kind && cursor < n) {
       int32_t wantStep = model::step(*kind, before, cursor);
-      int32_t gotStep = stepAlone(*kind, buffer, cursor);
+      int32_t gotStep = stepFrom(*kind, buffer, cursor);
       if (gotStep != wantStep) {
         problems << "the step alone: expected " << wantStep << ", got " << gotStep << "\n";
       }
