@@ -308,33 +308,33 @@ TextBuffer fromPieces(const List<Piece>& pieces) {
   return detail::bufferOf(detail::buildTree(all.data(), lengthOf(all.size())), 0, 0, 0);
 }
 
-TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target) {
-  if (target == buffer.gapIdx) return buffer;
+namespace {
+
+// The gap moved towards `target`, a byte position (byLines false) or a line
+// (byLines true); `current` is the gap's own position in the same unit.
+TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t current, bool byLines) {
+  if (target == current) return buffer;
   TreeView v(buffer);
   const detail::TreeNode* root = v.root;
-  if (target < buffer.gapIdx) {
+  if (target < current) {
     if (v.gap == 0) return buffer;
     // The piece that holds target is the last one starting at or before it.
     if (target < 0) return passLeft(std::move(v).take(), -1, Sums{});
-    const Place after = detail::firstReaching(root, int64_t{target} + 1, false);
+    const Place after = detail::firstReaching(root, int64_t{target} + 1, byLines);
     return passLeftTo(std::move(v).take(), after);
   }
-  const Place place = detail::firstReaching(root, target, false);
+  const Place place = detail::firstReaching(root, target, byLines);
   return passRightTo(buffer, std::move(v), place);
 }
 
+}  // namespace
+
+TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target) {
+  return moveGapTowards(buffer, target, buffer.gapIdx, false);
+}
+
 TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line) {
-  if (line == buffer.gapLine) return buffer;
-  TreeView v(buffer);
-  const detail::TreeNode* root = v.root;
-  if (line < buffer.gapLine) {
-    if (v.gap == 0) return buffer;
-    if (line < 0) return passLeft(std::move(v).take(), -1, Sums{});
-    const Place after = detail::firstReaching(root, int64_t{line} + 1, true);
-    return passLeftTo(std::move(v).take(), after);
-  }
-  const Place place = detail::firstReaching(root, line, true);
-  return passRightTo(buffer, std::move(v), place);
+  return moveGapTowards(buffer, line, buffer.gapLine, true);
 }
 
 TextBuffer moveGapToEnd(const TextBuffer& buffer) {
