@@ -12,6 +12,9 @@ namespace modal::detail {
 namespace {
 
 static_assert(std::is_nothrow_copy_constructible_v<Piece>);
+// An edge block fits the allocator's 64-byte blocks, as a bare Piece with a
+// count does: the tree reference it holds costs no memory.
+static_assert(sizeof(EdgeBlock) <= 56);
 static_assert(alignof(Piece) <= alignof(TreeNode) && alignof(TreeNode*) <= alignof(TreeNode));
 
 constexpr int32_t kLeafMin = kLeafMax / 2;
@@ -409,6 +412,19 @@ bool anyEmptyIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) noexc
 void releaseCachedTreeNodes() noexcept {
   releaseBlocks<true>(std::make_integer_sequence<int32_t, kLeafMax>());
   releaseBlocks<false>(std::make_integer_sequence<int32_t, kInnerMax>());
+  NodePool<sizeof(EdgeBlock)>::release();
+}
+
+EdgeBlock* makeEdgeBlock(const Piece& piece, TreeRef tree) {
+  void* block = NodePool<sizeof(EdgeBlock)>::take();
+  return ::new (block) EdgeBlock{{1}, piece, std::move(tree)};
+}
+
+void releaseEdgeBlock(const EdgeBlock* block) noexcept {
+  if (block == nullptr || !dropReference(block->refs)) return;
+  auto* b = const_cast<EdgeBlock*>(block);
+  b->~EdgeBlock();
+  NodePool<sizeof(EdgeBlock)>::give(b);
 }
 
 void releaseNode(const TreeNode* root) noexcept {

@@ -111,9 +111,10 @@ struct TreeView {
   TreeRef owned;  // the tree made for a buffer of another form
 
   explicit TreeView(const TextBuffer& buffer) {
-    if (detail::isOneTree(buffer)) {
-      root = (buffer.rightPieces.empty() ? buffer.leftPieces : buffer.rightPieces).root().get();
-      gap = buffer.leftPieces.size();
+    detail::GapForm g;
+    if (detail::gapFormOf(buffer, g) && g.plain()) {
+      root = g.root;
+      gap = g.a;
     } else {
       Fused f = detail::fused(buffer);
       owned = std::move(f.root);
@@ -140,11 +141,83 @@ TextBuffer passRightTo(const TextBuffer& buffer, TreeView v, const Place& place)
 
 // The right side's bytes, from the tree's sums.
 int64_t lengthOf(const PieceSeq& seq) {
-  if (seq.empty()) return 0;
-  const detail::TreeNode* root = seq.root().get();
-  const int32_t end = seq.from() + seq.size();
+  const Piece* edge = seq.edge();
+  const int64_t edgeLength = edge == nullptr ? 0 : edge->text.length();
+  if (seq.runSize() == 0) return edgeLength;
+  const detail::TreeNode* root = seq.tree();
+  const int32_t end = seq.from() + seq.runSize();
   const int64_t through = end == root->pieces ? root->length : detail::sumsBefore(root, end).length;
-  return through - detail::sumsBefore(root, seq.from()).length;
+  return edgeLength + through - detail::sumsBefore(root, seq.from()).length;
+}
+
+// The one-tree form of a buffer, with a reference to its tree: the
+// buffer's own, or (for a buffer of another form) a new one of its pieces,
+// all of them in the runs. The edges point into the buffer.
+struct Form {
+  TreeRef root;
+  int32_t a = 0;
+  int32_t b = 0;
+  const Piece* left = nullptr;
+  const Piece* right = nullptr;
+};
+
+Form formOf(const TextBuffer& buffer) {
+  detail::GapForm g;
+  if (detail::gapFormOf(buffer, g)) return Form{TreeRef::share(g.root), g.a, g.b, g.left, g.right};
+  Fused f = detail::fused(buffer);
+  return Form{std::move(f.root), f.gap, f.gap, nullptr, nullptr};
+}
+
+// Pieces in text order, without copying them; a few kept in place.
+class PieceRefs {
+ public:
+  void push(const Piece* p) {
+    if (n_ < kInline) {
+      inline_[n_] = p;
+    } else {
+      if (n_ == kInline) more_.assign(inline_, inline_ + kInline);
+      more_.push_back(p);
+    }
+    ++n_;
+  }
+  int32_t size() const noexcept { return n_; }
+  const Piece* operator[](int32_t i) const noexcept {
+    return n_ <= kInline ? inline_[i] : more_[static_cast<std::size_t>(i)];
+  }
+
+ private:
+  static constexpr int32_t kInline = 6;
+  const Piece* inline_[kInline] = {};
+  std::vector<const Piece*> more_;
+  int32_t n_ = 0;
+};
+
+// The buffer of the tree `root` with its runs [0, a) and [b, n), and
+// between them the pieces `mid` (text order), the first `before` of them
+// left of the gap. The piece on each side of the gap becomes that side's
+// edge; any others go into the tree in one splice, which also drops the
+// pieces [a, b). So an edit that leaves at most one piece on each side of
+// the gap makes only the edge blocks, and copies no path.
+TextBuffer withGapPieces(TreeRef root, int32_t a, int32_t b, const PieceRefs& mid, int32_t before,
+                         int32_t gapIdx, int32_t gapLine) {
+  const int32_t m = mid.size();
+  const Piece* left = before > 0 ? mid[before - 1] : nullptr;
+  const Piece* right = before < m ? mid[before] : nullptr;
+  if (before > 1 || m - before > 1) {
+    std::vector<Piece> others;
+    others.reserve(static_cast<std::size_t>(m));
+    for (int32_t i = 0; i + 1 < before; ++i) others.push_back(*mid[i]);
+    for (int32_t i = before + 1; i < m; ++i) others.push_back(*mid[i]);
+    root = detail::spliceTree(root, a, b, others.data(), static_cast<int32_t>(others.size()));
+    a += std::max(before - 1, 0);
+    b = a;
+  }
+  const int32_t n = root.pieces();
+  PieceSeq leftSide = left == nullptr ? PieceSeq(root, 0, a, true)
+                                      : PieceSeq(root, 0, a, true, *left, false);
+  PieceSeq rightSide = right == nullptr ? PieceSeq(root, b, n - b, false)
+                                        : PieceSeq(root, b, n - b, false, *right, false);
+  return TextBuffer{gapLine, gapIdx, std::move(rightSide), std::move(leftSide)};
 }
 
 // Calls f(piece, start) for every piece in text order.
@@ -163,27 +236,45 @@ void forEachPiece(const TextBuffer& buffer, F f) {
 
 }  // namespace
 
-bool detail::isOneTree(const TextBuffer& buffer) noexcept {
+bool detail::gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept {
   const PieceSeq& left = buffer.leftPieces;
   const PieceSeq& right = buffer.rightPieces;
-  const TreeNode* root = right.empty() ? left.root().get() : right.root().get();
+  if ((left.edge() != nullptr && left.edgeLast()) || (right.edge() != nullptr && right.edgeLast())) {
+    return false;
+  }
+  const int32_t leftRun = left.runSize();
+  const int32_t rightRun = right.runSize();
+  const TreeNode* root = rightRun > 0 ? right.tree() : leftRun > 0 ? left.tree() : nullptr;
+  if (root == nullptr) root = right.tree() != nullptr ? right.tree() : left.tree();
   const int32_t n = root == nullptr ? 0 : root->pieces;
-  if (static_cast<int64_t>(left.size()) + right.size() != n) return false;
-  if (!right.empty() &&
-      (right.root().get() != root || right.reversed() || right.from() + right.size() != n)) {
+  if (leftRun > 0 && (left.tree() != root || left.from() != 0 || (leftRun > 1 && !left.reversed()))) {
     return false;
   }
-  if (!left.empty() &&
-      (left.root().get() != root || left.from() != 0 || (left.size() > 1 && !left.reversed()))) {
+  if (rightRun > 0 &&
+      (right.tree() != root || right.reversed() || right.from() + rightRun != n)) {
     return false;
   }
+  const int32_t b = rightRun > 0 ? right.from() : n;
+  if (leftRun > b) return false;
+  form = GapForm{root, leftRun, b, left.edge(), right.edge()};
   return true;
 }
 
+bool detail::isOneTree(const TextBuffer& buffer) noexcept {
+  GapForm form;
+  return gapFormOf(buffer, form);
+}
+
 detail::Fused detail::fused(const TextBuffer& buffer) {
-  if (isOneTree(buffer)) {
-    return Fused{buffer.rightPieces.empty() ? buffer.leftPieces.root() : buffer.rightPieces.root(),
-                 buffer.leftPieces.size()};
+  GapForm g;
+  if (gapFormOf(buffer, g)) {
+    TreeRef root = TreeRef::share(g.root);
+    if (g.plain()) return Fused{std::move(root), g.a};
+    Piece edges[2];
+    int32_t m = 0;
+    if (g.left != nullptr) edges[m++] = *g.left;
+    if (g.right != nullptr) edges[m++] = *g.right;
+    return Fused{spliceTree(root, g.a, g.b, edges, m), g.a + (g.left != nullptr ? 1 : 0)};
   }
   std::vector<Piece> pieces;
   pieces.reserve(static_cast<std::size_t>(buffer.leftPieces.size()) +
@@ -207,44 +298,92 @@ std::vector<const Piece*> detail::leftInTextOrder(const TextBuffer& buffer) {
 }
 
 const Piece* pieceBeforeGap(const TextBuffer& buffer) noexcept {
+  if (const Piece* edge = buffer.leftPieces.edge(); edge != nullptr && !buffer.leftPieces.edgeLast()) {
+    return edge;
+  }
   return buffer.leftPieces.empty() ? nullptr : &*buffer.leftPieces.begin();
 }
 
 const Piece* pieceAfterGap(const TextBuffer& buffer) noexcept {
+  if (const Piece* edge = buffer.rightPieces.edge();
+      edge != nullptr && !buffer.rightPieces.edgeLast()) {
+    return edge;
+  }
   return buffer.rightPieces.empty() ? nullptr : &*buffer.rightPieces.begin();
 }
+
+// Each edit at the gap takes the buffer's one-tree form apart, replaces the
+// piece at the gap, and gives the pieces now at the gap to withGapPieces.
+// The piece before the gap is the left edge or, without one, the left run's
+// last piece (a - 1), which is then left out of the run; likewise after.
 
 // The gap-edge signatures take pieces by value, as the editing layer calls them.
 TextBuffer pushBeforeGap(const TextBuffer& buffer,
                          Piece piece) {  // NOLINT(performance-unnecessary-value-param)
   const int32_t line = addChecked(buffer.gapLine, piece.breaks.count());
   const int32_t idx = addChecked(buffer.gapIdx, piece.text.length());
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap, &piece, 1), f.gap + 1, idx,
-                          line);
+  Form f = formOf(buffer);
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  mid.push(&piece);
+  const int32_t before = mid.size();
+  if (f.right != nullptr) mid.push(f.right);
+  return withGapPieces(std::move(f.root), f.a, f.b, mid, before, idx, line);
 }
 
 TextBuffer pushAfterGap(const TextBuffer& buffer,
                         Piece piece) {  // NOLINT(performance-unnecessary-value-param)
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap, &piece, 1), f.gap, buffer.gapIdx,
-                          buffer.gapLine);
+  Form f = formOf(buffer);
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  const int32_t before = mid.size();
+  mid.push(&piece);
+  if (f.right != nullptr) mid.push(f.right);
+  return withGapPieces(std::move(f.root), f.a, f.b, mid, before, buffer.gapIdx, buffer.gapLine);
 }
+
+namespace {
+
+// The form without the piece that ends at the gap (there is one).
+Form dropLeftOf(Form f) {
+  if (f.left != nullptr) {
+    f.left = nullptr;
+  } else {
+    --f.a;
+  }
+  return f;
+}
+
+// The form without the piece that starts at the gap (there is one).
+Form dropRightOf(Form f) {
+  if (f.right != nullptr) {
+    f.right = nullptr;
+  } else {
+    ++f.b;
+  }
+  return f;
+}
+
+}  // namespace
 
 TextBuffer dropBeforeGap(const TextBuffer& buffer) {
   const Piece& p = buffer.leftPieces.head();
   const int32_t line = subChecked(buffer.gapLine, p.breaks.count());
   const int32_t idx = subChecked(buffer.gapIdx, p.text.length());
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap - 1, f.gap, nullptr, 0), f.gap - 1, idx,
-                          line);
+  Form f = dropLeftOf(formOf(buffer));
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  if (f.right != nullptr) mid.push(f.right);
+  return withGapPieces(std::move(f.root), f.a, f.b, mid, 0, idx, line);
 }
 
 TextBuffer dropAfterGap(const TextBuffer& buffer) {
   if (buffer.rightPieces.empty()) throwSubscript();
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap + 1, nullptr, 0), f.gap,
-                          buffer.gapIdx, buffer.gapLine);
+  Form f = dropRightOf(formOf(buffer));
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  return withGapPieces(std::move(f.root), f.a, f.b, mid, mid.size(), buffer.gapIdx,
+                       buffer.gapLine);
 }
 
 TextBuffer replaceBeforeGap(const TextBuffer& buffer,
@@ -253,25 +392,34 @@ TextBuffer replaceBeforeGap(const TextBuffer& buffer,
   const int32_t line =
       addChecked(subChecked(buffer.gapLine, p.breaks.count()), piece.breaks.count());
   const int32_t idx = addChecked(subChecked(buffer.gapIdx, p.text.length()), piece.text.length());
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap - 1, f.gap, &piece, 1), f.gap, idx,
-                          line);
+  Form f = dropLeftOf(formOf(buffer));
+  PieceRefs mid;
+  mid.push(&piece);
+  if (f.right != nullptr) mid.push(f.right);
+  return withGapPieces(std::move(f.root), f.a, f.b, mid, 1, idx, line);
 }
 
 TextBuffer replaceAfterGap(const TextBuffer& buffer, const std::vector<Piece>& pieces,
                            int32_t before) {
+  return detail::replaceAfterGap(buffer, pieces.data(), lengthOf(pieces.size()), before);
+}
+
+TextBuffer detail::replaceAfterGap(const TextBuffer& buffer, const Piece* pieces, int32_t m,
+                                   int32_t before) {
   if (buffer.rightPieces.empty()) throwSubscript();
-  const int32_t m = lengthOf(pieces.size());
   if (before < 0 || before > m) throwSubscript();
   int32_t idx = buffer.gapIdx;
   int32_t line = buffer.gapLine;
   for (int32_t i = 0; i < before; ++i) {
-    idx = addChecked(idx, pieces[static_cast<std::size_t>(i)].text.length());
-    line = addChecked(line, pieces[static_cast<std::size_t>(i)].breaks.count());
+    idx = addChecked(idx, pieces[i].text.length());
+    line = addChecked(line, pieces[i].breaks.count());
   }
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap + 1, pieces.data(), m),
-                          f.gap + before, idx, line);
+  Form f = dropRightOf(formOf(buffer));
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  const int32_t at = mid.size();
+  for (int32_t i = 0; i < m; ++i) mid.push(pieces + i);
+  return withGapPieces(std::move(f.root), f.a, f.b, mid, at + before, idx, line);
 }
 
 PieceSeq pushJoinedLeft(const PieceSeq& left, const Piece& piece) {
@@ -296,8 +444,9 @@ TextBuffer fromPieces(const std::vector<std::string>& pieces,
 }
 
 TextBuffer fromPieces(const PieceSeq& pieces) {
-  if (!pieces.reversed() && pieces.from() == 0 && pieces.size() == pieces.root().pieces()) {
-    return detail::bufferOf(pieces.root(), 0, 0, 0);
+  if (pieces.edge() == nullptr && !pieces.reversed() && pieces.from() == 0 &&
+      (pieces.tree() == nullptr ? 0 : pieces.tree()->pieces) == pieces.size()) {
+    return detail::bufferOf(pieces.treeRef(), 0, 0, 0);
   }
   const std::vector<Piece> all(pieces.begin(), pieces.end());
   return detail::bufferOf(detail::buildTree(all.data(), lengthOf(all.size())), 0, 0, 0);
@@ -314,6 +463,22 @@ namespace {
 // (byLines true); `current` is the gap's own position in the same unit.
 TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t current, bool byLines) {
   if (target == current) return buffer;
+  // A buffer with edges keeps them through a move that passes no piece;
+  // any other move splices them into the tree first (in TreeView).
+  if (detail::GapForm g; detail::gapFormOf(buffer, g) && !g.plain()) {
+    if (target < current) {
+      if (buffer.leftPieces.empty()) return buffer;
+    } else {
+      if (buffer.rightPieces.empty()) return buffer;
+      const Piece& head = buffer.rightPieces.head();
+      const int64_t reach = byLines ? int64_t{buffer.gapLine} + head.breaks.count()
+                                    : int64_t{buffer.gapIdx} + head.text.length();
+      if (target <= reach) {
+        narrow(int64_t{buffer.gapIdx} + head.text.length());
+        return buffer;
+      }
+    }
+  }
   TreeView v(buffer);
   const detail::TreeNode* root = v.root;
   if (target < current) {
@@ -338,6 +503,9 @@ TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line) {
 }
 
 TextBuffer moveGapToEnd(const TextBuffer& buffer) {
+  if (detail::GapForm g; detail::gapFormOf(buffer, g) && !g.plain() && buffer.rightPieces.empty()) {
+    return buffer;
+  }
   Fused f = detail::fused(buffer);
   const int32_t n = f.root.pieces();
   if (n == 0) return buffer;

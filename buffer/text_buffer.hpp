@@ -154,18 +154,40 @@ namespace detail {
 // The left pieces in text order (the side holds them nearest first).
 std::vector<const Piece*> leftInTextOrder(const TextBuffer& buffer);
 
+// A buffer of the one-tree form taken apart: the tree, its left run [0, a)
+// and right run [b, n), and the edges (null when absent). The text is the
+// tree's pieces [0, a), the left edge, the right edge, then the pieces
+// [b, n); the pieces [a, b) are not part of it (edits at the gap replaced
+// them, and the next gap move splices the edges in their place).
+struct GapForm {
+  const TreeNode* root = nullptr;
+  int32_t a = 0;
+  int32_t b = 0;
+  const Piece* left = nullptr;
+  const Piece* right = nullptr;
+  /// True when the sides are exactly the two runs: no edge, nothing left out.
+  bool plain() const noexcept { return a == b && left == nullptr && right == nullptr; }
+};
+// True when both sides are runs of one tree around the gap, each with at
+// most its first edge: fills `form`.
+bool gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept;
+// True when the buffer has the one-tree form (gapFormOf succeeds).
+bool isOneTree(const TextBuffer& buffer) noexcept;
+
 // The buffer's pieces as one tree in text order, with the number of left
-// pieces: the buffer's own tree when it has the one-tree form, else a new
-// one.
+// pieces: the buffer's own tree when its sides are exactly two runs of it,
+// the edges spliced into it when it has the one-tree form (O(log pieces)),
+// else a new one (O(pieces)).
 struct Fused {
   TreeRef root;
   int32_t gap = 0;
 };
 Fused fused(const TextBuffer& buffer);
-// True when both sides are the two runs of one tree around the gap.
-bool isOneTree(const TextBuffer& buffer) noexcept;
 // The buffer whose pieces are `root`'s, the first `gap` of them left.
 TextBuffer bufferOf(const TreeRef& root, int32_t gap, int32_t gapIdx, int32_t gapLine);
+// replaceAfterGap with the pieces `pieces[0 .. m)`.
+TextBuffer replaceAfterGap(const TextBuffer& buffer, const Piece* pieces, int32_t m,
+                           int32_t before);
 }  // namespace detail
 
 template <class F>

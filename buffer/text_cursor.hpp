@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "modal/buffer/text_buffer.hpp"
@@ -72,18 +73,39 @@ class TextCursor {
  private:
   bool stepForwardPiece();
   bool stepBackwardPiece();
+  // The piece in slot s, moving `spot` when it is one of the tree's.
+  const Piece& slotPiece(int32_t s, detail::LeafSpot& spot) const noexcept {
+    if (s < edgeSlot_) return detail::pieceIn(root_, spot, s);
+    if (s - edgeSlot_ < edges_) return *edge_[s - edgeSlot_];
+    return detail::pieceIn(root_, spot, s - edges_ + skip_);
+  }
+  // The tree index of slot s, which is not an edge's.
+  int32_t treeIndexOf(int32_t s) const noexcept {
+    return s < edgeSlot_ ? s : s - edges_ + skip_;
+  }
 
   // A tree of the buffer's pieces, made only when the buffer's sides are not
-  // the two runs of one tree; otherwise the cursor reads the buffer's own.
+  // runs of one tree; otherwise the cursor reads the buffer's own.
   detail::TreeRef owned_;
   const detail::TreeNode* root_ = nullptr;
+  // The text's pieces in order, as slots: the tree's pieces before the
+  // gap's edges (slots 0 .. edgeSlot_ - 1), the edges_ edge pieces, then
+  // the tree's pieces from edgeSlot_ + skip_ on. Without edges and without
+  // pieces left out of the runs, edgeSlot_ lies past every slot and the
+  // slots are the tree's indices.
+  const Piece* edge_[2] = {nullptr, nullptr};
+  const PieceSeq* left_ = nullptr;  // the buffer's left side, when it has edges
+  int32_t edgeSlot_ = std::numeric_limits<int32_t>::max();
+  int32_t edges_ = 0;
+  int32_t skip_ = 0;
+  int32_t slots_ = 0;
   int32_t gap_ = 0;  // the number of left pieces
   int32_t position_;
   // The anchor is the byte of the text nearest to position_ (the byte at
-  // position_ when it is inside the text): piece index_ of the tree (never
-  // an empty one), which starts at start_ and lies in the leaf spot_, at
-  // offset offset_. overshoot_ is position_ minus the anchor's position: 0
-  // inside the text, < 0 before it, > 0 after it.
+  // position_ when it is inside the text): slot index_ (never an empty
+  // piece), which starts at start_ and, when a tree piece, lies in the leaf
+  // spot_, at offset offset_. overshoot_ is position_ minus the anchor's
+  // position: 0 inside the text, < 0 before it, > 0 after it.
   bool hasAnchor_ = false;
   const Piece* piece_ = nullptr;
   detail::LeafSpot spot_;
