@@ -148,11 +148,12 @@ class PieceSeq {
         count_(reversed && size > 1 ? -size : size) {}
   /// The same run with `edge` held beside it: before its first piece, or
   /// after its last when `edgeLast` (and the run is not empty).
-  PieceSeq(const detail::TreeRef& root, int32_t from, int32_t size, bool reversed, const Piece& edge,
-           bool edgeLast);
+  PieceSeq(const detail::TreeRef& root, int32_t from, int32_t size, bool reversed,
+           const Piece& edge, bool edgeLast);
   /// The tree of the run (null for the empty tree).
   const detail::TreeNode* tree() const noexcept {
-    return (ptr_ & kEdge) != 0 ? block()->tree.get() : reinterpret_cast<const detail::TreeNode*>(ptr_);
+    return (ptr_ & kEdge) != 0 ? block()->tree.get()
+                               : reinterpret_cast<const detail::TreeNode*>(ptr_);
   }
   /// A reference to the tree of the run.
   detail::TreeRef treeRef() const noexcept { return detail::TreeRef::share(tree()); }

@@ -198,8 +198,8 @@ class PieceRefs {
 // edge; any others go into the tree in one splice, which also drops the
 // pieces [a, b). So an edit that leaves at most one piece on each side of
 // the gap makes only the edge blocks, and copies no path.
-TextBuffer withGapPieces(TreeRef root, int32_t a, int32_t b, const PieceRefs& mid, int32_t before,
-                         int32_t gapIdx, int32_t gapLine) {
+TextBuffer withGapPieces(const TextBuffer& buffer, TreeRef root, int32_t a, int32_t b,
+                         const PieceRefs& mid, int32_t before, int32_t gapIdx, int32_t gapLine) {
   const int32_t m = mid.size();
   const Piece* left = before > 0 ? mid[before - 1] : nullptr;
   const Piece* right = before < m ? mid[before] : nullptr;
@@ -213,10 +213,18 @@ TextBuffer withGapPieces(TreeRef root, int32_t a, int32_t b, const PieceRefs& mi
     b = a;
   }
   const int32_t n = root.pieces();
-  PieceSeq leftSide = left == nullptr ? PieceSeq(root, 0, a, true)
-                                      : PieceSeq(root, 0, a, true, *left, false);
-  PieceSeq rightSide = right == nullptr ? PieceSeq(root, b, n - b, false)
-                                        : PieceSeq(root, b, n - b, false, *right, false);
+  // A side that keeps its edge and its run is the buffer's own (no new block).
+  const PieceSeq& oldLeft = buffer.leftPieces;
+  const PieceSeq& oldRight = buffer.rightPieces;
+  const bool sameTree = root.get() == oldLeft.tree() && root.get() == oldRight.tree();
+  PieceSeq leftSide = sameTree && left == oldLeft.edge() && a == oldLeft.runSize() ? oldLeft
+                      : left == nullptr ? PieceSeq(root, 0, a, true)
+                                        : PieceSeq(root, 0, a, true, *left, false);
+  PieceSeq rightSide =
+      sameTree && right == oldRight.edge() && b == oldRight.from() && n - b == oldRight.runSize()
+          ? oldRight
+      : right == nullptr ? PieceSeq(root, b, n - b, false)
+                         : PieceSeq(root, b, n - b, false, *right, false);
   return TextBuffer{gapLine, gapIdx, std::move(rightSide), std::move(leftSide)};
 }
 
@@ -239,7 +247,8 @@ void forEachPiece(const TextBuffer& buffer, F f) {
 bool detail::gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept {
   const PieceSeq& left = buffer.leftPieces;
   const PieceSeq& right = buffer.rightPieces;
-  if ((left.edge() != nullptr && left.edgeLast()) || (right.edge() != nullptr && right.edgeLast())) {
+  if ((left.edge() != nullptr && left.edgeLast()) ||
+      (right.edge() != nullptr && right.edgeLast())) {
     return false;
   }
   const int32_t leftRun = left.runSize();
@@ -247,11 +256,11 @@ bool detail::gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept {
   const TreeNode* root = rightRun > 0 ? right.tree() : leftRun > 0 ? left.tree() : nullptr;
   if (root == nullptr) root = right.tree() != nullptr ? right.tree() : left.tree();
   const int32_t n = root == nullptr ? 0 : root->pieces;
-  if (leftRun > 0 && (left.tree() != root || left.from() != 0 || (leftRun > 1 && !left.reversed()))) {
+  if (leftRun > 0 &&
+      (left.tree() != root || left.from() != 0 || (leftRun > 1 && !left.reversed()))) {
     return false;
   }
-  if (rightRun > 0 &&
-      (right.tree() != root || right.reversed() || right.from() + rightRun != n)) {
+  if (rightRun > 0 && (right.tree() != root || right.reversed() || right.from() + rightRun != n)) {
     return false;
   }
   const int32_t b = rightRun > 0 ? right.from() : n;
@@ -298,7 +307,8 @@ std::vector<const Piece*> detail::leftInTextOrder(const TextBuffer& buffer) {
 }
 
 const Piece* pieceBeforeGap(const TextBuffer& buffer) noexcept {
-  if (const Piece* edge = buffer.leftPieces.edge(); edge != nullptr && !buffer.leftPieces.edgeLast()) {
+  if (const Piece* edge = buffer.leftPieces.edge();
+      edge != nullptr && !buffer.leftPieces.edgeLast()) {
     return edge;
   }
   return buffer.leftPieces.empty() ? nullptr : &*buffer.leftPieces.begin();
@@ -328,7 +338,7 @@ TextBuffer pushBeforeGap(const TextBuffer& buffer,
   mid.push(&piece);
   const int32_t before = mid.size();
   if (f.right != nullptr) mid.push(f.right);
-  return withGapPieces(std::move(f.root), f.a, f.b, mid, before, idx, line);
+  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, before, idx, line);
 }
 
 TextBuffer pushAfterGap(const TextBuffer& buffer,
@@ -339,7 +349,8 @@ TextBuffer pushAfterGap(const TextBuffer& buffer,
   const int32_t before = mid.size();
   mid.push(&piece);
   if (f.right != nullptr) mid.push(f.right);
-  return withGapPieces(std::move(f.root), f.a, f.b, mid, before, buffer.gapIdx, buffer.gapLine);
+  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, before, buffer.gapIdx,
+                       buffer.gapLine);
 }
 
 namespace {
@@ -374,7 +385,7 @@ TextBuffer dropBeforeGap(const TextBuffer& buffer) {
   PieceRefs mid;
   if (f.left != nullptr) mid.push(f.left);
   if (f.right != nullptr) mid.push(f.right);
-  return withGapPieces(std::move(f.root), f.a, f.b, mid, 0, idx, line);
+  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, 0, idx, line);
 }
 
 TextBuffer dropAfterGap(const TextBuffer& buffer) {
@@ -382,7 +393,7 @@ TextBuffer dropAfterGap(const TextBuffer& buffer) {
   Form f = dropRightOf(formOf(buffer));
   PieceRefs mid;
   if (f.left != nullptr) mid.push(f.left);
-  return withGapPieces(std::move(f.root), f.a, f.b, mid, mid.size(), buffer.gapIdx,
+  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, mid.size(), buffer.gapIdx,
                        buffer.gapLine);
 }
 
@@ -396,7 +407,7 @@ TextBuffer replaceBeforeGap(const TextBuffer& buffer,
   PieceRefs mid;
   mid.push(&piece);
   if (f.right != nullptr) mid.push(f.right);
-  return withGapPieces(std::move(f.root), f.a, f.b, mid, 1, idx, line);
+  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, 1, idx, line);
 }
 
 TextBuffer replaceAfterGap(const TextBuffer& buffer, const std::vector<Piece>& pieces,
@@ -419,7 +430,7 @@ TextBuffer detail::replaceAfterGap(const TextBuffer& buffer, const Piece* pieces
   if (f.left != nullptr) mid.push(f.left);
   const int32_t at = mid.size();
   for (int32_t i = 0; i < m; ++i) mid.push(pieces + i);
-  return withGapPieces(std::move(f.root), f.a, f.b, mid, at + before, idx, line);
+  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, at + before, idx, line);
 }
 
 PieceSeq pushJoinedLeft(const PieceSeq& left, const Piece& piece) {

@@ -80,9 +80,7 @@ class TextCursor {
     return detail::pieceIn(root_, spot, s - edges_ + skip_);
   }
   // The tree index of slot s, which is not an edge's.
-  int32_t treeIndexOf(int32_t s) const noexcept {
-    return s < edgeSlot_ ? s : s - edges_ + skip_;
-  }
+  int32_t treeIndexOf(int32_t s) const noexcept { return s < edgeSlot_ ? s : s - edges_ + skip_; }
 
   // A tree of the buffer's pieces, made only when the buffer's sides are not
   // runs of one tree; otherwise the cursor reads the buffer's own.
