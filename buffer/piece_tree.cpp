@@ -301,8 +301,10 @@ std::pair<TreeRef, TreeRef> splitNode(const TreeNode* node, int32_t i) {
           concatTrees(std::move(r), kidsAsTree(node, k + 1, node->count))};
 }
 
-// The replacement within one leaf, copying the path above it; false when
-// the leaf would underflow or the replacement is too large for two leaves.
+// The replacement within one leaf, or within one leaf and the next one
+// under the same parent, copying the path above it; false when a leaf or
+// that parent would underflow or the replacement is too large for two
+// leaves.
 bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m,
                   TreeRef& result) {
   struct Step {
@@ -323,9 +325,22 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
     path[depth++] = Step{node, k};
     node = node->children()[k];
   }
-  if (b > first + node->count) return false;
-  const int32_t n = node->count - (b - a) + m;
+  // A range that runs on into the next leaf (a join across two leaves, the
+  // edges put back over a gap at a leaf's end) takes that leaf in too.
+  const TreeNode* next = nullptr;
+  if (b > first + node->count) {
+    if (depth == 0) return false;
+    const Step& s = path[depth - 1];
+    if (s.kid + 1 >= s.node->count) return false;
+    next = s.node->children()[s.kid + 1];
+    if (b > first + node->count + next->count) return false;
+  }
+  const int32_t held = node->count + (next == nullptr ? 0 : next->count);
+  const int32_t n = held - (b - a) + m;
   if (n > 2 * kLeafMax || (depth > 0 && n < kLeafMin)) return false;
+  // Two leaves that become one leave their parent a child short.
+  const bool shrinks = next != nullptr && n <= kLeafMax;
+  if (shrinks && depth > 1 && path[depth - 1].node->count - 1 < kInnerMax / 2) return false;
   if (n == 0) {
     result = TreeRef();
     return true;
@@ -334,12 +349,17 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
   g.leaf = true;
   g.addPieces(node, 0, a - first);
   for (int32_t i = 0; i < m; ++i) g.pieces[g.n++] = repl + i;
-  g.addPieces(node, b - first, node->count);
+  if (next == nullptr) {
+    g.addPieces(node, b - first, node->count);
+  } else {
+    g.addPieces(next, b - first - node->count, next->count);
+  }
   TreeRef level[2];
   int32_t nl = g.cut(level);
+  int32_t span = next == nullptr ? 1 : 2;  // the children the level replaces above
   while (depth > 0) {
     const Step s = path[--depth];
-    if (nl == 1) {
+    if (nl == 1 && span == 1) {
       level[0] = TreeRef::adopt(replaceKid(s.node, s.kid, std::move(level[0])));
       continue;
     }
@@ -347,11 +367,17 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
     up.leaf = false;
     up.addKids(s.node, 0, s.kid);
     for (int32_t i = 0; i < nl; ++i) up.kids[up.n++] = level[i].get();
-    up.addKids(s.node, s.kid + 1, s.node->count);
-    TreeRef next[2];
-    nl = up.cut(next);
-    level[0] = std::move(next[0]);
-    level[1] = std::move(next[1]);
+    up.addKids(s.node, s.kid + span, s.node->count);
+    span = 1;
+    if (up.n == 1) {
+      // A root left with one child: the child is the tree.
+      result = std::move(level[0]);
+      return true;
+    }
+    TreeRef next2[2];
+    nl = up.cut(next2);
+    level[0] = std::move(next2[0]);
+    level[1] = std::move(next2[1]);
   }
   result = rootOf(level, nl);
   return true;

@@ -204,11 +204,17 @@ TextBuffer withGapPieces(const TextBuffer& buffer, TreeRef root, int32_t a, int3
   const Piece* left = before > 0 ? mid[before - 1] : nullptr;
   const Piece* right = before < m ? mid[before] : nullptr;
   if (before > 1 || m - before > 1) {
-    std::vector<Piece> others;
-    others.reserve(static_cast<std::size_t>(m));
-    for (int32_t i = 0; i + 1 < before; ++i) others.push_back(*mid[i]);
-    for (int32_t i = before + 1; i < m; ++i) others.push_back(*mid[i]);
-    root = detail::spliceTree(root, a, b, others.data(), static_cast<int32_t>(others.size()));
+    // The others, copied next to each other (a few on the stack).
+    constexpr int32_t kFew = 4;
+    Piece few[kFew];
+    std::vector<Piece> many;
+    const int32_t k = m - (left != nullptr ? 1 : 0) - (right != nullptr ? 1 : 0);
+    if (k > kFew) many.resize(static_cast<std::size_t>(k));
+    Piece* others = k > kFew ? many.data() : few;
+    int32_t o = 0;
+    for (int32_t i = 0; i + 1 < before; ++i) others[o++] = *mid[i];
+    for (int32_t i = before + 1; i < m; ++i) others[o++] = *mid[i];
+    root = detail::spliceTree(root, a, b, others, o);
     a += std::max(before - 1, 0);
     b = a;
   }
