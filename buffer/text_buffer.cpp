@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "modal/base/checked.hpp"
@@ -478,22 +479,233 @@ namespace {
 
 // The gap moved towards `target`, a byte position (byLines false) or a line
 // (byLines true); `current` is the gap's own position in the same unit.
+// The pieces of a buffer with edges in text order, indexed as the tree
+// that splices its edges in would index them (the fused tree), without
+// making that tree: indices below a are the tree's, then come the edges,
+// then the tree's pieces from b on.
+class EdgeView {
+ public:
+  explicit EdgeView(const detail::GapForm& g) : g_(g) {
+    if (g.left != nullptr) edge_[edges_++] = g.left;
+    if (g.right != nullptr) edge_[edges_++] = g.right;
+    const int32_t n = g.root == nullptr ? 0 : g.root->pieces;
+    size_ = g.a + edges_ + (n - g.b);
+    atA_ = detail::sumsBefore(g.root, g.a);
+    atB_ = g.b == g.a ? atA_ : detail::sumsBefore(g.root, g.b);
+    afterEdges_ = atA_;
+    for (int32_t e = 0; e < edges_; ++e) afterEdges_ = plus(afterEdges_, *edge_[e]);
+  }
+
+  int32_t size() const noexcept { return size_; }
+  // The number of pieces before the gap.
+  int32_t gap() const noexcept { return g_.a + (g_.left != nullptr ? 1 : 0); }
+  int32_t edges() const noexcept { return edges_; }
+  const Piece& at(int32_t i) noexcept {
+    if (i < g_.a) return detail::pieceIn(g_.root, spot_, i);
+    if (i - g_.a < edges_) return *edge_[i - g_.a];
+    return detail::pieceIn(g_.root, spot_, i - g_.a - edges_ + g_.b);
+  }
+  // The tree index of piece i, or -1 for an edge.
+  int32_t treeIndex(int32_t i) const noexcept {
+    if (i < g_.a) return i;
+    return i - g_.a < edges_ ? -1 : i - g_.a - edges_ + g_.b;
+  }
+  // The sums of the pieces [0, i).
+  Sums sumsBefore(int32_t i) const noexcept {
+    if (i <= g_.a) return detail::sumsBefore(g_.root, i);
+    if (i - g_.a <= edges_) {
+      Sums s = atA_;
+      for (int32_t e = 0; e < i - g_.a; ++e) s = plus(s, *edge_[e]);
+      return s;
+    }
+    const Sums t = detail::sumsBefore(g_.root, i - g_.a - edges_ + g_.b);
+    return Sums{afterEdges_.length + t.length - atB_.length,
+                afterEdges_.breaks + t.breaks - atB_.breaks};
+  }
+  // detail::firstReaching on these pieces (index and sums only).
+  Place firstReaching(int64_t target, bool byLines) const noexcept {
+    auto sel = [byLines](const Sums& s) { return byLines ? s.breaks : s.length; };
+    if (g_.a > 0 && sel(atA_) >= target) return detail::firstReaching(g_.root, target, byLines);
+    Sums run = atA_;
+    for (int32_t e = 0; e < edges_; ++e) {
+      const Sums through = plus(run, *edge_[e]);
+      if (sel(through) >= target) return Place{g_.a + e, run, {}};
+      run = through;
+    }
+    const Place p = detail::firstReaching(g_.root, target - sel(run) + sel(atB_), byLines);
+    return Place{p.index - g_.b + g_.a + edges_,
+                 Sums{run.length + p.before.length - atB_.length,
+                      run.breaks + p.before.breaks - atB_.breaks},
+                 {}};
+  }
+
+ private:
+  static Sums plus(Sums s, const Piece& p) noexcept {
+    return Sums{s.length + p.text.length(), s.breaks + p.breaks.count()};
+  }
+
+  const detail::GapForm& g_;
+  const Piece* edge_[2] = {nullptr, nullptr};
+  int32_t edges_ = 0;
+  int32_t size_ = 0;
+  Sums atA_;
+  Sums atB_;
+  Sums afterEdges_;
+  detail::LeafSpot spot_;
+};
+
+// The pieces a short move passes, with where each came from (its tree
+// index, or -1 for an edge or a joined piece), joined in place as passRight
+// and passLeft join them in the tree.
+class Region {
+ public:
+  static constexpr int32_t kMax = 16;
+
+  int32_t size() const noexcept { return n_; }
+  void push(const Piece& p, int32_t origin) noexcept {
+    pieces_[n_] = p;
+    origin_[n_++] = origin;
+  }
+  // passRight's joins over the whole region.
+  void joinRight() {
+    int32_t from = 0;
+    for (;;) {
+      const int32_t j = firstPair(from);
+      if (j < 0) break;
+      Piece joined = pieces_[j];
+      int32_t k = j + 1;
+      while (k < n_ && canJoinPieces(joined, pieces_[k])) {
+        joined = joinPieces(joined, pieces_[k]);
+        ++k;
+      }
+      replace(j, k, std::move(joined));
+      from = j + 1;
+    }
+  }
+  // passLeft's joins over [lo, size).
+  void joinLeft(int32_t lo) {
+    int32_t hi = n_;
+    for (;;) {
+      const int32_t j = lastPair(lo, hi);
+      if (j < 0) break;
+      Piece joined = pieces_[j + 1];
+      int32_t i = j;
+      while (i >= lo && canJoinPieces(pieces_[i], joined)) {
+        joined = joinPieces(pieces_[i], joined);
+        --i;
+      }
+      if (i < j) replace(i + 1, j + 2, std::move(joined));
+      hi = i + 1;
+    }
+  }
+  // The region, in place of the tree's pieces [lo, hi) of `root`, with the
+  // pieces at either end that are still the tree's own left where they are.
+  TreeRef splicedInto(TreeRef root, int32_t lo, int32_t hi) const {
+    int32_t first = 0;
+    int32_t last = n_;
+    while (first < last && origin_[first] == lo) {
+      ++first;
+      ++lo;
+    }
+    while (first < last && origin_[last - 1] >= 0 && origin_[last - 1] == hi - 1) {
+      --last;
+      --hi;
+    }
+    if (first == last && lo == hi) return root;
+    return detail::spliceTree(root, lo, hi, pieces_ + first, last - first);
+  }
+
+ private:
+  int32_t firstPair(int32_t from) const noexcept {
+    for (int32_t j = from; j + 1 < n_; ++j) {
+      if (detail::joinableSizes(detail::sizeOf(pieces_[j]), detail::sizeOf(pieces_[j + 1]))) {
+        return j;
+      }
+    }
+    return -1;
+  }
+  int32_t lastPair(int32_t lo, int32_t hi) const noexcept {
+    for (int32_t j = hi - 2; j >= lo; --j) {
+      if (detail::joinableSizes(detail::sizeOf(pieces_[j]), detail::sizeOf(pieces_[j + 1]))) {
+        return j;
+      }
+    }
+    return -1;
+  }
+  // The pieces [from, to) replaced by `joined`.
+  void replace(int32_t from, int32_t to, Piece joined) noexcept {
+    if (to <= from + 1) return;
+    pieces_[from] = std::move(joined);
+    origin_[from] = -1;
+    const int32_t gone = to - from - 1;
+    for (int32_t i = to; i < n_; ++i) {
+      pieces_[i - gone] = std::move(pieces_[i]);
+      origin_[i - gone] = origin_[i];
+    }
+    for (int32_t i = n_ - gone; i < n_; ++i) pieces_[i] = Piece{};
+    n_ -= gone;
+  }
+
+  Piece pieces_[kMax];
+  int32_t origin_[kMax] = {};
+  int32_t n_ = 0;
+};
+
+// A move of a buffer with edges that passes at most Region::kMax pieces:
+// the pieces it passes are joined as the move on the fused tree joins them,
+// and the result (the edges included) goes into the tree in one splice, so
+// that the edges cost no splice of their own. Nothing when the move passes
+// more; the caller then splices the edges in and moves as usual.
+std::optional<TextBuffer> shortMove(const TextBuffer& buffer, const detail::GapForm& g,
+                                    int32_t target, bool left, bool byLines) {
+  EdgeView v(g);
+  const int32_t gap = v.gap();
+  int32_t from = 0;
+  int32_t to = 0;
+  int32_t keep = -1;
+  Sums before;
+  if (left) {
+    if (gap == 0) return buffer;
+    if (target >= 0) {
+      const Place after = v.firstReaching(int64_t{target} + 1, byLines);
+      keep = after.index <= gap - 1 ? after.index : gap - 1;
+      before = keep == after.index ? after.before : v.sumsBefore(keep);
+    }
+    from = std::max(keep, 0);
+    to = std::min(gap + 1, v.size());
+  } else {
+    const Place place = v.firstReaching(target, byLines);
+    const int32_t stop = std::max(place.index, gap);
+    before = stop == place.index ? place.before : v.sumsBefore(stop);
+    narrow(stop >= v.size() ? before.length : before.length + v.at(stop).text.length());
+    if (stop == gap) return buffer;
+    from = gap > 0 ? gap - 1 : 0;
+    to = stop;
+  }
+  if (to - from > Region::kMax) return std::nullopt;
+  Region region;
+  for (int32_t i = from; i < to; ++i) region.push(v.at(i), v.treeIndex(i));
+  if (left) {
+    region.joinLeft(keep + 1 - from);
+  } else {
+    region.joinRight();
+  }
+  const int32_t gapAfter = left ? from : from + region.size();
+  const int32_t idx = narrow(before.length);
+  const int32_t line = narrow(before.breaks);
+  // The region stands for the tree's pieces [from, b + pieces past the edges).
+  const TreeRef root =
+      region.splicedInto(TreeRef::share(g.root), from, g.b + (to - g.a - v.edges()));
+  return detail::bufferOf(root, gapAfter, idx, line);
+}
+
 TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t current, bool byLines) {
   if (target == current) return buffer;
-  // A buffer with edges keeps them through a move that passes no piece;
-  // any other move splices them into the tree first (in TreeView).
+  // A buffer with edges: a short move puts them back into the tree with the
+  // pieces it passes; a long one splices them in first (in TreeView).
   if (detail::GapForm g; detail::gapFormOf(buffer, g) && !g.plain()) {
-    if (target < current) {
-      if (buffer.leftPieces.empty()) return buffer;
-    } else {
-      if (buffer.rightPieces.empty()) return buffer;
-      const Piece& head = buffer.rightPieces.head();
-      const int64_t reach = byLines ? int64_t{buffer.gapLine} + head.breaks.count()
-                                    : int64_t{buffer.gapIdx} + head.text.length();
-      if (target <= reach) {
-        narrow(int64_t{buffer.gapIdx} + head.text.length());
-        return buffer;
-      }
+    if (std::optional<TextBuffer> moved = shortMove(buffer, g, target, target < current, byLines)) {
+      return std::move(*moved);
     }
   }
   TreeView v(buffer);
