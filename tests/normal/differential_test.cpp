@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "modal/base/errors.hpp"
+#include "modal/motions/steps.hpp"
 #include "modal/normal/handle_key.hpp"
 #include "model.hpp"
 #include "support.hpp"
@@ -202,6 +203,69 @@ TEST(Differential, RepeatedMotionsMatchTheModel) {
             ADD_FAILURE() << "seed " << seed << ": repeatMotion(kind " << k << ", count " << count
                           << ") from cursor " << cursor << " on " << test::describe(layout)
                           << "\n  text \"" << test::escape(before.text) << "\": " << problem.str();
+          }
+        }
+      }
+    }
+  }
+}
+
+// repeatMotion as its contract states it, one gap move per round: the gap
+// moved to the cursor, then the step and the end-of-text rule.
+EditorState movingBeforeEachStep(MotionKind kind, int32_t count, const EditorState& state) {
+  int32_t c = state.cursorIdx;
+  TextBuffer b = state.buffer;
+  while (count > 0) {
+    b = moveGapToIdx(b, c);
+    const int32_t n = textLength(b);
+    const int32_t m = c >= n ? std::max(n - 2, 0) : clampToText(stepFrom(kind, b, c), n);
+    if (m == c) break;
+    --count;
+    c = m;
+  }
+  return newEditorState(b, c);
+}
+
+// The interpreter skips the moves that would leave the buffer as it is; the
+// pieces, their joins and the gap must still be those of a move before every
+// step, on layouts with joinable, empty and single-byte pieces and any gap.
+TEST(Differential, RepeatedMotionsLeaveThePiecesOfAMoveBeforeEachStep) {
+  const std::vector<int32_t> counts = {1, 2, 3, 7, std::numeric_limits<int32_t>::max()};
+  int32_t reported = 0;
+  for (uint32_t seed = 7000; seed < 7060; ++seed) {
+    Random r(seed);
+    const std::string text = randomText(r, 40);
+    const Layout layout = randomLayout(r, text);
+    const TextBuffer buffer = test::build(layout);
+    const auto n = static_cast<int32_t>(text.size());
+    for (int32_t cursor = -1; cursor <= n + 1; ++cursor) {
+      const EditorState state = newEditorState(buffer, cursor);
+      for (const Motion& motion : motionTable()) {
+        for (int32_t count : counts) {
+          std::string want;
+          std::string got;
+          const auto show = [](const EditorState& s) {
+            const Layout l = test::layoutOf(s.buffer);
+            std::ostringstream out;
+            out << "cursor " << s.cursorIdx << ", gap line " << s.buffer.gapLine << ", "
+                << test::describe(l);
+            return out.str();
+          };
+          try {
+            want = show(movingBeforeEachStep(motion.kind, count, state));
+          } catch (const Error& e) {
+            want = "raised " + e.message();
+          }
+          try {
+            got = show(count == 1 ? handleKey(motion.key, state)
+                                  : repeatMotion(motion.kind, count, state));
+          } catch (const Error& e) {
+            got = "raised " + e.message();
+          }
+          if (got != want && reported++ < 10) {
+            ADD_FAILURE() << "seed " << seed << ": key " << motion.key << " count " << count
+                          << " from cursor " << cursor << " on " << test::describe(layout)
+                          << "\n  expected " << want << "\n  got      " << got;
           }
         }
       }
