@@ -48,7 +48,8 @@ class AppendStack {
     int32_t capacity = 0;
     std::atomic<int32_t> used{0};  // constructed slots; only grows
   };
-  static constexpr std::size_t kSlotsAt = (sizeof(Chunk) + alignof(T) - 1) / alignof(T) * alignof(T);
+  static constexpr std::size_t kSlotsAt =
+      (sizeof(Chunk) + alignof(T) - 1) / alignof(T) * alignof(T);
   // A run of pushes doubles its chunks up to this many slots; a push that
   // starts a branch gets the smallest chunk, as branches are mostly short.
   static constexpr int32_t kFirstCapacity = 4;
@@ -57,7 +58,8 @@ class AppendStack {
  public:
   /// The empty stack; allocates nothing.
   AppendStack() noexcept = default;
-  AppendStack(const AppendStack& other) noexcept : chunk_(acquire(other.chunk_)), count_(other.count_) {}
+  AppendStack(const AppendStack& other) noexcept
+      : chunk_(acquire(other.chunk_)), count_(other.count_) {}
   AppendStack(AppendStack&& other) noexcept
       : chunk_(std::exchange(other.chunk_, nullptr)), count_(std::exchange(other.count_, 0)) {}
   AppendStack& operator=(const AppendStack& other) noexcept {

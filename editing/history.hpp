@@ -26,7 +26,8 @@ class History {
   bool canRedo() const noexcept;
 
   /// `next` becomes the current state, one step after the old one, and the
-  /// redo steps are dropped. Inside a group, the group's step is extended
+  /// redo steps are dropped from this history (states once undone may stay
+  /// held by the chunk of the steps before them until those are dropped). Inside a group, the group's step is extended
   /// instead: undo then goes back to the state before the group.
   History record(EditorState next) const;
   /// The current state replaced by `state` without a new step (a cursor
@@ -48,8 +49,8 @@ class History {
   bool inGroup() const noexcept;
 
  private:
-  History(EditorState current, AppendStack<EditorState> past, List<EditorState> future, bool inGroup,
-          bool groupRecorded);
+  History(EditorState current, AppendStack<EditorState> past, List<EditorState> future,
+          bool inGroup, bool groupRecorded);
 
   EditorState current_;
   AppendStack<EditorState> past_;  // nearest on top

@@ -112,7 +112,8 @@ TEST(AppendStack, ThreadsPushingOntoOneStackEachKeepTheirOwn) {
     const std::vector<std::string> got = topDown(results[static_cast<std::size_t>(t)]);
     ASSERT_EQ(got.size(), static_cast<std::size_t>(kPushes + 1));
     for (int i = 0; i < kPushes; ++i) {
-      EXPECT_EQ(got[static_cast<std::size_t>(kPushes - 1 - i)], std::to_string(t) + ":" + std::to_string(i));
+      EXPECT_EQ(got[static_cast<std::size_t>(kPushes - 1 - i)],
+                std::to_string(t) + ":" + std::to_string(i));
     }
     EXPECT_EQ(got.back(), "base");
   }
