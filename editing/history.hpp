@@ -27,8 +27,9 @@ class History {
 
   /// `next` becomes the current state, one step after the old one, and the
   /// redo steps are dropped from this history (states once undone may stay
-  /// held by the chunk of the steps before them until those are dropped). Inside a group, the group's step is extended
-  /// instead: undo then goes back to the state before the group.
+  /// held by the chunk of the steps before them until those are dropped).
+  /// Inside a group, the group's step is extended instead: undo then goes
+  /// back to the state before the group.
   History record(EditorState next) const;
   /// The current state replaced by `state` without a new step (a cursor
   /// move, say); the redo steps stay.
