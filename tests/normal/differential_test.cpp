@@ -110,6 +110,22 @@ Layout randomLayout(Random& r, const std::string& text) {
   return out;
 }
 
+// A seeded random text, its layout and the buffer built from it.
+struct RandomCase {
+  std::string text;
+  Layout layout;
+  TextBuffer buffer;
+};
+
+RandomCase randomCase(uint32_t seed, int32_t maxLength) {
+  Random r(seed);
+  RandomCase out;
+  out.text = randomText(r, maxLength);
+  out.layout = randomLayout(r, out.text);
+  out.buffer = test::build(out.layout);
+  return out;
+}
+
 constexpr std::string_view kMeaningfulKeys = "hljk0$wWbBeE^%Gxz";
 
 // Collects failures per key: the first one of each key is shown in full with
@@ -178,10 +194,10 @@ TEST(Differential, RepeatedMotionsMatchTheModel) {
                                        std::numeric_limits<int32_t>::max()};
   int32_t reported = 0;
   for (uint32_t seed = 5000; seed < 5080; ++seed) {
-    Random r(seed);
-    const std::string text = randomText(r, 32);
-    const Layout layout = randomLayout(r, text);
-    const TextBuffer buffer = test::build(layout);
+    const RandomCase rc = randomCase(seed, 32);
+    const std::string& text = rc.text;
+    const Layout& layout = rc.layout;
+    const TextBuffer& buffer = rc.buffer;
     for (int32_t cursor = 0; cursor <= static_cast<int32_t>(text.size()); ++cursor) {
       const model::ModelState before = test::modelOf(layout, cursor);
       for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -233,13 +249,11 @@ TEST(Differential, RepeatedMotionsLeaveThePiecesOfAMoveBeforeEachStep) {
   const std::vector<int32_t> counts = {1, 2, 3, 7, std::numeric_limits<int32_t>::max()};
   int32_t reported = 0;
   for (uint32_t seed = 7000; seed < 7060; ++seed) {
-    Random r(seed);
-    const std::string text = randomText(r, 40);
-    const Layout layout = randomLayout(r, text);
-    const TextBuffer buffer = test::build(layout);
-    const auto n = static_cast<int32_t>(text.size());
+    const RandomCase rc = randomCase(seed, 40);
+    const Layout& layout = rc.layout;
+    const auto n = static_cast<int32_t>(rc.text.size());
     for (int32_t cursor = -1; cursor <= n + 1; ++cursor) {
-      const EditorState state = newEditorState(buffer, cursor);
+      const EditorState state = newEditorState(rc.buffer, cursor);
       for (const Motion& motion : motionTable()) {
         for (int32_t count : counts) {
           std::string want;
