@@ -152,8 +152,7 @@ class PieceSeq {
            const Piece& edge, bool edgeLast);
   /// The tree of the run (null for the empty tree).
   const detail::TreeNode* tree() const noexcept {
-    return (ptr_ & kEdge) != 0 ? block()->tree.get()
-                               : reinterpret_cast<const detail::TreeNode*>(ptr_);
+    return (ptr_ & kEdge) != 0 ? block()->tree.get() : nodeOf(ptr_);
   }
   /// A reference to the tree of the run.
   detail::TreeRef treeRef() const noexcept { return detail::TreeRef::share(tree()); }
@@ -175,22 +174,29 @@ class PieceSeq {
   static constexpr std::uintptr_t kEdgeLast = 2;  // the edge follows the run
   static constexpr std::uintptr_t kTags = 3;
 
-  const detail::EdgeBlock* block() const noexcept {
-    return reinterpret_cast<const detail::EdgeBlock*>(ptr_ & ~kTags);
+  // ptr_ read back as what it points to: the tags live in the low bits
+  // that the blocks' alignment leaves free, so the casts are the point.
+  static const detail::EdgeBlock* blockOf(std::uintptr_t p) noexcept {
+    return reinterpret_cast<const detail::EdgeBlock*>(  // NOLINT(performance-no-int-to-ptr)
+        p & ~kTags);
   }
+  static const detail::TreeNode* nodeOf(std::uintptr_t p) noexcept {
+    return reinterpret_cast<const detail::TreeNode*>(p);  // NOLINT(performance-no-int-to-ptr)
+  }
+  const detail::EdgeBlock* block() const noexcept { return blockOf(ptr_); }
   static std::uintptr_t share(std::uintptr_t p) noexcept {
     if ((p & kEdge) != 0) {
-      detail::shareEdgeBlock(reinterpret_cast<const detail::EdgeBlock*>(p & ~kTags));
+      detail::shareEdgeBlock(blockOf(p));
     } else if (p != 0) {
-      detail::TreeRef::share(reinterpret_cast<const detail::TreeNode*>(p)).release();
+      detail::TreeRef::share(nodeOf(p)).release();
     }
     return p;
   }
   static void drop(std::uintptr_t p) noexcept {
     if ((p & kEdge) != 0) {
-      detail::releaseEdgeBlock(reinterpret_cast<const detail::EdgeBlock*>(p & ~kTags));
+      detail::releaseEdgeBlock(blockOf(p));
     } else {
-      detail::releaseNode(reinterpret_cast<const detail::TreeNode*>(p));
+      detail::releaseNode(nodeOf(p));
     }
   }
   void swap(PieceSeq& other) noexcept {
@@ -203,7 +209,8 @@ class PieceSeq {
     return count_ < 0 ? from_ - count_ - 1 - i : from_ + i;
   }
 
-  // A tree node, or (kEdge set) an EdgeBlock with the kEdgeLast tag.
+  // A tree node, or (kEdge set) an EdgeBlock with the kEdgeLast tag; nodes
+  // and blocks are aligned to 8 bytes, which leaves the two tag bits free.
   std::uintptr_t ptr_ = 0;
   int32_t from_ = 0;
   // The number of run pieces, negated when the run is read backward: one

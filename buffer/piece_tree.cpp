@@ -15,6 +15,8 @@ static_assert(std::is_nothrow_copy_constructible_v<Piece>);
 // An edge block fits the allocator's 64-byte blocks, as a bare Piece with a
 // count does: the tree reference it holds costs no memory.
 static_assert(sizeof(EdgeBlock) <= 56);
+// PieceSeq tags the low two bits of its pointers to nodes and edge blocks.
+static_assert(alignof(EdgeBlock) >= 4 && alignof(TreeNode) >= 4);
 static_assert(alignof(Piece) <= alignof(TreeNode) && alignof(TreeNode*) <= alignof(TreeNode));
 
 constexpr int32_t kLeafMin = kLeafMax / 2;

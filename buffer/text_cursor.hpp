@@ -24,7 +24,8 @@ namespace modal {
 /// own: piece() then lives as long as the cursor.)
 class TextCursor {
  public:
-  /// A cursor at `position`. Costs one descent of the buffer's tree, and no
+  /// A cursor at `position`. Costs one descent of the buffer's tree (up to
+  /// three when the buffer holds edges at its gap, none on an edge), and no
   /// heap allocation (unless the buffer's sides are not two runs of one
   /// tree: then O(pieces), for a tree of its own).
   TextCursor(const TextBuffer& buffer, int32_t position);
@@ -66,8 +67,10 @@ class TextCursor {
   /// !valid().
   int32_t offset() const;
   /// The pieces before piece(), nearest first, as the line queries take
-  /// them: a run of the buffer's tree, read backward. Raises SubscriptError
-  /// when !valid().
+  /// them: a run of the buffer's tree, read backward (or the buffer's left
+  /// side, on its right edge). Past the edges of a buffer that has them,
+  /// the cursor puts them into a tree of its own first (O(log pieces)).
+  /// Raises SubscriptError when !valid().
   PieceSeq piecesBefore() const;
 
  private:
