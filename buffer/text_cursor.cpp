@@ -114,7 +114,7 @@ bool TextCursor::stepForwardPiece() {
   for (int32_t i = index_ + 1; i < slots_; ++i) {
     const Piece& p = slotPiece(i, spot);
     if (p.text.empty()) continue;
-    if (&p != edge_[0] && &p != edge_[1]) prefetchAhead(spot, treeIndexOf(i), 1);
+    if (i < edgeSlot_ || i - edgeSlot_ >= edges_) prefetchAhead(spot, treeIndexOf(i), 1);
     spot_ = spot;
     piece_ = &p;
     index_ = i;
@@ -132,7 +132,7 @@ bool TextCursor::stepBackwardPiece() {
   for (int32_t i = index_ - 1; i >= 0; --i) {
     const Piece& p = slotPiece(i, spot);
     if (p.text.empty()) continue;
-    if (&p != edge_[0] && &p != edge_[1]) prefetchAhead(spot, treeIndexOf(i), -1);
+    if (i < edgeSlot_ || i - edgeSlot_ >= edges_) prefetchAhead(spot, treeIndexOf(i), -1);
     spot_ = spot;
     piece_ = &p;
     index_ = i;
