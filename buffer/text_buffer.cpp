@@ -491,7 +491,6 @@ class EdgeView {
     const int32_t n = g.root == nullptr ? 0 : g.root->pieces;
     size_ = g.a + edges_ + (n - g.b);
     atA_ = detail::sumsBefore(g.root, g.a);
-    atB_ = g.b == g.a ? atA_ : detail::sumsBefore(g.root, g.b);
     afterEdges_ = atA_;
     for (int32_t e = 0; e < edges_; ++e) afterEdges_ = plus(afterEdges_, *edge_[e]);
   }
@@ -519,8 +518,8 @@ class EdgeView {
       return s;
     }
     const Sums t = detail::sumsBefore(g_.root, i - g_.a - edges_ + g_.b);
-    return Sums{afterEdges_.length + t.length - atB_.length,
-                afterEdges_.breaks + t.breaks - atB_.breaks};
+    const Sums b = atB();
+    return Sums{afterEdges_.length + t.length - b.length, afterEdges_.breaks + t.breaks - b.breaks};
   }
   // detail::firstReaching on these pieces (index and sums only).
   Place firstReaching(int64_t target, bool byLines) const noexcept {
@@ -532,14 +531,24 @@ class EdgeView {
       if (sel(through) >= target) return Place{g_.a + e, run, {}};
       run = through;
     }
-    const Place p = detail::firstReaching(g_.root, target - sel(run) + sel(atB_), byLines);
-    return Place{p.index - g_.b + g_.a + edges_,
-                 Sums{run.length + p.before.length - atB_.length,
-                      run.breaks + p.before.breaks - atB_.breaks},
-                 {}};
+    const Sums b = atB();
+    const Place p = detail::firstReaching(g_.root, target - sel(run) + sel(b), byLines);
+    return Place{
+        p.index - g_.b + g_.a + edges_,
+        Sums{run.length + p.before.length - b.length, run.breaks + p.before.breaks - b.breaks},
+        {}};
   }
 
  private:
+  // The sums before the right run, found on first use (a move left does
+  // not need them).
+  Sums atB() const noexcept {
+    if (!hasAtB_) {
+      atB_ = g_.b == g_.a ? atA_ : detail::sumsBefore(g_.root, g_.b);
+      hasAtB_ = true;
+    }
+    return atB_;
+  }
   static Sums plus(Sums s, const Piece& p) noexcept {
     return Sums{s.length + p.text.length(), s.breaks + p.breaks.count()};
   }
@@ -549,7 +558,8 @@ class EdgeView {
   int32_t edges_ = 0;
   int32_t size_ = 0;
   Sums atA_;
-  Sums atB_;
+  mutable Sums atB_;
+  mutable bool hasAtB_ = false;
   Sums afterEdges_;
   detail::LeafSpot spot_;
 };

@@ -36,14 +36,19 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
       gap_ = g.a + (g.left != nullptr ? 1 : 0);
       slots_ = g.a + edges_ + (n - g.b);
       left_ = &buffer.leftPieces;
-      const detail::Sums atA = detail::sumsBefore(root_, g.a);
-      const int64_t atB = g.b == g.a ? atA.length
-                          : g.b == n ? total
-                                     : detail::sumsBefore(root_, g.b).length;
-      edgeStart = atA.length;
+      edgeStart = detail::sumsBefore(root_, g.a).length;
       for (int32_t e = 0; e < edges_; ++e) edgeBytes += edge_[e]->text.length();
-      shift = edgeStart + edgeBytes - atB;
-      total += shift;
+      if (std::max(position, 0) < edgeStart + edgeBytes) {
+        // On the left run or an edge: the pieces after the edges need no
+        // descent (the text is at least this long).
+        total = edgeStart + edgeBytes;
+      } else {
+        const int64_t atB = g.b == g.a ? edgeStart
+                            : g.b == n ? total
+                                       : detail::sumsBefore(root_, g.b).length;
+        shift = edgeStart + edgeBytes - atB;
+        total += shift;
+      }
     }
   } else {
     detail::Fused f = detail::fused(buffer);
