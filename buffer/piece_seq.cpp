@@ -30,10 +30,11 @@ PieceSeq::PieceSeq(const std::vector<Piece>& pieces)
 PieceSeq::PieceSeq(const List<Piece>& list)
     : PieceSeq(std::vector<Piece>(list.begin(), list.end())) {}
 
-PieceSeq::PieceSeq(const detail::TreeRef& root, int32_t from, int32_t size, bool reversed,
+PieceSeq::PieceSeq(const detail::TreeNode* root, int32_t from, int32_t size, bool reversed,
                    const Piece& edge, bool edgeLast)
-    : ptr_(reinterpret_cast<std::uintptr_t>(detail::makeEdgeBlock(edge, root)) | kEdge |
-           (edgeLast && size > 0 ? kEdgeLast : 0)),
+    : ptr_(reinterpret_cast<std::uintptr_t>(
+               detail::makeEdgeBlock(edge, detail::TreeRef::share(root))) |
+           kEdge | (edgeLast && size > 0 ? kEdgeLast : 0)),
       from_(from),
       count_(reversed && size > 1 ? -size : size) {}
 
@@ -48,8 +49,8 @@ PieceSeq PieceSeq::tail() const {
   if ((ptr_ & kEdge) != 0 && !edgeLast()) return run();
   const int32_t n = runSize() - 1;
   const int32_t from = reversed() ? from_ : from_ + 1;
-  if ((ptr_ & kEdge) != 0) return PieceSeq(treeRef(), from, n, reversed(), block()->piece, true);
-  return PieceSeq(treeRef(), from, n, reversed());
+  if ((ptr_ & kEdge) != 0) return PieceSeq(tree(), from, n, reversed(), block()->piece, true);
+  return PieceSeq(tree(), from, n, reversed());
 }
 
 PieceSeq PieceSeq::reverse() const noexcept {
@@ -112,7 +113,7 @@ PieceSeq cons(const Piece& piece, const PieceSeq& seq) {
   const int32_t runSize = seq.runSize();
   if (seq.edge() == nullptr) {
     // The piece becomes the first edge; the run stays as it is.
-    return PieceSeq(seq.treeRef(), seq.from_, runSize, seq.reversed(), piece, false);
+    return PieceSeq(seq.tree(), seq.from_, runSize, seq.reversed(), piece, false);
   }
   // A first edge goes into the tree at the run's front and the new piece
   // becomes the edge; before a last edge, the new piece goes into the tree.

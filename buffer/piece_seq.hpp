@@ -142,14 +142,19 @@ class PieceSeq {
 
   // The representation, for the buffer's own operations.
   /// The run [from, from + size) of `root`, read backward when `reversed`.
-  PieceSeq(const detail::TreeRef& root, int32_t from, int32_t size, bool reversed) noexcept
-      : ptr_(share(reinterpret_cast<std::uintptr_t>(root.get()))),
+  PieceSeq(const detail::TreeNode* root, int32_t from, int32_t size, bool reversed) noexcept
+      : ptr_(share(reinterpret_cast<std::uintptr_t>(root))),
         from_(from),
         count_(reversed && size > 1 ? -size : size) {}
+  PieceSeq(const detail::TreeRef& root, int32_t from, int32_t size, bool reversed) noexcept
+      : PieceSeq(root.get(), from, size, reversed) {}
   /// The same run with `edge` held beside it: before its first piece, or
   /// after its last when `edgeLast` (and the run is not empty).
-  PieceSeq(const detail::TreeRef& root, int32_t from, int32_t size, bool reversed,
+  PieceSeq(const detail::TreeNode* root, int32_t from, int32_t size, bool reversed,
            const Piece& edge, bool edgeLast);
+  PieceSeq(const detail::TreeRef& root, int32_t from, int32_t size, bool reversed,
+           const Piece& edge, bool edgeLast)
+      : PieceSeq(root.get(), from, size, reversed, edge, edgeLast) {}
   /// The tree of the run (null for the empty tree).
   const detail::TreeNode* tree() const noexcept {
     return (ptr_ & kEdge) != 0 ? block()->tree.get() : nodeOf(ptr_);
@@ -167,7 +172,7 @@ class PieceSeq {
   /// True when the edge comes after the run (a reversed side reads so).
   bool edgeLast() const noexcept { return (ptr_ & kEdgeLast) != 0; }
   /// The run alone, without the edge.
-  PieceSeq run() const noexcept { return PieceSeq(treeRef(), from_, runSize(), reversed()); }
+  PieceSeq run() const noexcept { return PieceSeq(tree(), from_, runSize(), reversed()); }
 
  private:
   static constexpr std::uintptr_t kEdge = 1;      // ptr_ is an EdgeBlock

@@ -151,11 +151,12 @@ int64_t lengthOf(const PieceSeq& seq) {
   return edgeLength + through - detail::sumsBefore(root, seq.from()).length;
 }
 
-// The one-tree form of a buffer, with a reference to its tree: the
-// buffer's own, or (for a buffer of another form) a new one of its pieces,
-// all of them in the runs. The edges point into the buffer.
+// The one-tree form of a buffer: the buffer's own tree, or (for a buffer of
+// another form) a new one of its pieces, all of them in the runs, which the
+// form then owns. The edges point into the buffer.
 struct Form {
-  TreeRef root;
+  TreeRef owned;
+  const detail::TreeNode* root = nullptr;
   int32_t a = 0;
   int32_t b = 0;
   const Piece* left = nullptr;
@@ -164,9 +165,10 @@ struct Form {
 
 Form formOf(const TextBuffer& buffer) {
   detail::GapForm g;
-  if (detail::gapFormOf(buffer, g)) return Form{TreeRef::share(g.root), g.a, g.b, g.left, g.right};
+  if (detail::gapFormOf(buffer, g)) return Form{TreeRef(), g.root, g.a, g.b, g.left, g.right};
   Fused f = detail::fused(buffer);
-  return Form{std::move(f.root), f.gap, f.gap, nullptr, nullptr};
+  const detail::TreeNode* root = f.root.get();
+  return Form{std::move(f.root), root, f.gap, f.gap, nullptr, nullptr};
 }
 
 // Pieces in text order, without copying them; a few kept in place.
@@ -199,8 +201,10 @@ class PieceRefs {
 // edge; any others go into the tree in one splice, which also drops the
 // pieces [a, b). So an edit that leaves at most one piece on each side of
 // the gap makes only the edge blocks, and copies no path.
-TextBuffer withGapPieces(const TextBuffer& buffer, TreeRef root, int32_t a, int32_t b,
-                         const PieceRefs& mid, int32_t before, int32_t gapIdx, int32_t gapLine) {
+TextBuffer withGapPieces(const TextBuffer& buffer, const detail::TreeNode* root, int32_t a,
+                         int32_t b, const PieceRefs& mid, int32_t before, int32_t gapIdx,
+                         int32_t gapLine) {
+  TreeRef spliced;
   const int32_t m = mid.size();
   const Piece* left = before > 0 ? mid[before - 1] : nullptr;
   const Piece* right = before < m ? mid[before] : nullptr;
@@ -215,15 +219,16 @@ TextBuffer withGapPieces(const TextBuffer& buffer, TreeRef root, int32_t a, int3
     int32_t o = 0;
     for (int32_t i = 0; i + 1 < before; ++i) others[o++] = *mid[i];
     for (int32_t i = before + 1; i < m; ++i) others[o++] = *mid[i];
-    root = detail::spliceTree(root, a, b, others, o);
+    spliced = detail::spliceTree(TreeRef::share(root), a, b, others, o);
+    root = spliced.get();
     a += std::max(before - 1, 0);
     b = a;
   }
-  const int32_t n = root.pieces();
+  const int32_t n = root == nullptr ? 0 : root->pieces;
   // A side that keeps its edge and its run is the buffer's own (no new block).
   const PieceSeq& oldLeft = buffer.leftPieces;
   const PieceSeq& oldRight = buffer.rightPieces;
-  const bool sameTree = root.get() == oldLeft.tree() && root.get() == oldRight.tree();
+  const bool sameTree = root == oldLeft.tree() && root == oldRight.tree();
   PieceSeq leftSide = sameTree && left == oldLeft.edge() && a == oldLeft.runSize() ? oldLeft
                       : left == nullptr ? PieceSeq(root, 0, a, true)
                                         : PieceSeq(root, 0, a, true, *left, false);
@@ -345,7 +350,7 @@ TextBuffer pushBeforeGap(const TextBuffer& buffer,
   mid.push(&piece);
   const int32_t before = mid.size();
   if (f.right != nullptr) mid.push(f.right);
-  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, before, idx, line);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, before, idx, line);
 }
 
 TextBuffer pushAfterGap(const TextBuffer& buffer,
@@ -356,8 +361,7 @@ TextBuffer pushAfterGap(const TextBuffer& buffer,
   const int32_t before = mid.size();
   mid.push(&piece);
   if (f.right != nullptr) mid.push(f.right);
-  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, before, buffer.gapIdx,
-                       buffer.gapLine);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, before, buffer.gapIdx, buffer.gapLine);
 }
 
 namespace {
@@ -392,7 +396,7 @@ TextBuffer dropBeforeGap(const TextBuffer& buffer) {
   PieceRefs mid;
   if (f.left != nullptr) mid.push(f.left);
   if (f.right != nullptr) mid.push(f.right);
-  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, 0, idx, line);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, 0, idx, line);
 }
 
 TextBuffer dropAfterGap(const TextBuffer& buffer) {
@@ -400,8 +404,7 @@ TextBuffer dropAfterGap(const TextBuffer& buffer) {
   Form f = dropRightOf(formOf(buffer));
   PieceRefs mid;
   if (f.left != nullptr) mid.push(f.left);
-  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, mid.size(), buffer.gapIdx,
-                       buffer.gapLine);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, mid.size(), buffer.gapIdx, buffer.gapLine);
 }
 
 TextBuffer replaceBeforeGap(const TextBuffer& buffer,
@@ -414,7 +417,7 @@ TextBuffer replaceBeforeGap(const TextBuffer& buffer,
   PieceRefs mid;
   mid.push(&piece);
   if (f.right != nullptr) mid.push(f.right);
-  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, 1, idx, line);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, 1, idx, line);
 }
 
 TextBuffer replaceAfterGap(const TextBuffer& buffer, const std::vector<Piece>& pieces,
@@ -437,7 +440,7 @@ TextBuffer detail::replaceAfterGap(const TextBuffer& buffer, const Piece* pieces
   if (f.left != nullptr) mid.push(f.left);
   const int32_t at = mid.size();
   for (int32_t i = 0; i < m; ++i) mid.push(pieces + i);
-  return withGapPieces(buffer, std::move(f.root), f.a, f.b, mid, at + before, idx, line);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, at + before, idx, line);
 }
 
 PieceSeq pushJoinedLeft(const PieceSeq& left, const Piece& piece) {
