@@ -49,11 +49,18 @@ namespace {
 // of each: the hardware sees no stream across them. A piece's bytes lie in
 // its storage's own block, at an address that the leaf's array gives
 // without a load (see SharedBlock), so a walk asks for the bytes of the
-// pieces up to kAhead further on in its direction, across leaves too: its
-// first step asks for all of them, each later step for the ones that came
-// into reach. Of a longer piece only the kFetchBytes nearest the walk are
-// asked for; the hardware follows the stream from there.
-constexpr int64_t kAhead = 8;
+// pieces ahead of it, across leaves too, until kAheadBytes bytes beyond the
+// anchor's piece are asked for (at most kAheadPieces pieces in one step):
+// its first step asks for all of them, each later step for what came into
+// reach. Of a longer piece only the kFetchBytes nearest the walk are asked
+// for; the hardware follows the stream from there. For the same reason a
+// piece is not asked for whose bytes go on from those of a piece before it
+// longer than kFetchBytes (slices of one storage in order): asking for what
+// the hardware streams already got in its way (`$` over the edited text's
+// slices went from about 0.9 to 0.7 of memchr), while over slices of 1 KiB it
+// helps (`j` from 0.55 to 0.65).
+constexpr int64_t kAheadBytes = 8 << 10;
+constexpr int32_t kAheadPieces = 16;
 constexpr std::size_t kFetchBytes = 1024;
 constexpr std::size_t kLine = 64;
 
@@ -99,27 +106,44 @@ const Piece& TextCursor::pieceOn(LeafWalk& walk, int32_t i) const noexcept {
   return s.leaf->pieceArray()[i - s.first];
 }
 
+// Asks for the bytes ahead of the anchor, piece i, just stepped onto (see
+// kAheadBytes).
 void TextCursor::prefetchAhead(int32_t i, int32_t direction) noexcept {
-  // The pieces from just past i, or from past the last one asked for on a
-  // walk in this direction, through i + direction * kAhead.
-  int64_t from = static_cast<int64_t>(i) + direction;
-  if (direction == fetchDirection_ && (fetched_ - from) * direction >= 0) {
-    from = fetched_ + direction;
+  const std::string_view anchor = piece_->text.view();
+  if (direction == fetchDirection_ && (fetched_ - i) * direction >= 0) {
+    // Piece i was asked for: the window now starts after it.
+    aheadBytes_ -= static_cast<int64_t>(anchor.size());
+  } else {
+    fetched_ = i;
+    aheadBytes_ = 0;
+    fetchEdge_ = direction > 0 ? anchor.data() + anchor.size() : anchor.data();
+    fetchLength_ = static_cast<int32_t>(anchor.size());
+    fetchDirection_ = static_cast<int8_t>(direction);
   }
-  const int64_t to = static_cast<int64_t>(i) + direction * kAhead;
-  for (int64_t j = from; (to - j) * direction >= 0 && j >= 0 && j < root_->pieces; j += direction) {
+  int32_t passed = 0;
+  for (int64_t j = fetched_ + direction;
+       aheadBytes_ < kAheadBytes && passed < kAheadPieces && j >= 0 && j < root_->pieces;
+       j += direction, ++passed) {
+    const std::string_view bytes = pieceOn(fetchWalk_, static_cast<int32_t>(j)).text.view();
+    fetched_ = j;
+    aheadBytes_ += static_cast<int64_t>(bytes.size());
+    if (bytes.empty()) continue;
+    // Bytes that go on from those of a longer piece before them are a
+    // stream that the hardware follows already.
+    const bool streams =
+        (direction > 0 ? bytes.data() : bytes.data() + bytes.size()) == fetchEdge_ &&
+        static_cast<std::size_t>(fetchLength_) > kFetchBytes;
+    fetchEdge_ = direction > 0 ? bytes.data() + bytes.size() : bytes.data();
+    fetchLength_ = static_cast<int32_t>(bytes.size());
+    if (streams) continue;
     // The prefetches stay in this loop: a function that only prefetches
     // counts for the compiler as one without effects, and its calls go.
-    const std::string_view bytes = pieceOn(fetchWalk_, static_cast<int32_t>(j)).text.view();
     const std::size_t n = std::min(bytes.size(), kFetchBytes);
-    if (n == 0) continue;
     const char* first = direction > 0 ? bytes.data() : bytes.data() + bytes.size() - n;
     // One address in each line of first[0 .. n), and the last byte's line.
     for (std::size_t at = 0; at < n; at += kLine) __builtin_prefetch(first + at);
     __builtin_prefetch(first + n - 1);
   }
-  fetched_ = to;
-  fetchDirection_ = static_cast<int8_t>(direction);
 }
 
 // Moves the anchor to the first byte of the next non-empty piece; false at
@@ -130,12 +154,12 @@ bool TextCursor::stepForwardPiece() {
   for (int32_t i = index_ + 1; i < root_->pieces; ++i) {
     const Piece& p = pieceOn(walk, i);
     if (p.text.empty()) continue;
-    prefetchAhead(i, 1);
     walk_ = walk;
     piece_ = &p;
     index_ = i;
     start_ = start;
     offset_ = 0;
+    prefetchAhead(i, 1);
     return true;
   }
   return false;
@@ -148,12 +172,12 @@ bool TextCursor::stepBackwardPiece() {
   for (int32_t i = index_ - 1; i >= 0; --i) {
     const Piece& p = pieceOn(walk, i);
     if (p.text.empty()) continue;
-    prefetchAhead(i, -1);
     walk_ = walk;
     piece_ = &p;
     index_ = i;
     start_ -= p.text.length();
     offset_ = p.text.length() - 1;
+    prefetchAhead(i, -1);
     return true;
   }
   return false;

@@ -83,8 +83,8 @@ class TextCursor {
   bool stepBackwardPiece();
   void descend(LeafWalk& walk, int32_t i) const noexcept;
   const Piece& pieceOn(LeafWalk& walk, int32_t i) const noexcept;
-  // Asks for the bytes of the pieces ahead of piece i on a walk in
-  // `direction` (1 or -1), before the walk reads them.
+  // Asks for the bytes of the pieces ahead of the anchor, piece i, on a
+  // walk in `direction` (1 or -1), before the walk reads them.
   void prefetchAhead(int32_t i, int32_t direction) noexcept;
 
   // A tree of the buffer's pieces, made only when the buffer's sides are not
@@ -105,10 +105,15 @@ class TextCursor {
   int32_t start_ = 0;
   int32_t offset_ = 0;
   int64_t overshoot_ = 0;
-  // What prefetchAhead asked for last: the pieces through fetched_ on a
-  // walk in fetchDirection_ (0: none yet), the last in leaf fetchWalk_.
+  // What prefetchAhead asked for: the pieces after the anchor's through
+  // fetched_ on a walk in fetchDirection_ (0: none yet), aheadBytes_ bytes
+  // in all; fetched_ lies in the leaf of fetchWalk_, and its bytes end (in
+  // the walk's direction) at fetchEdge_, fetchLength_ of them.
   LeafWalk fetchWalk_;
   int64_t fetched_ = 0;
+  int64_t aheadBytes_ = 0;
+  const char* fetchEdge_ = nullptr;
+  int32_t fetchLength_ = 0;
   int8_t fetchDirection_ = 0;
 };
 
