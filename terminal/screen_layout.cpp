@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "modal/base/checked.hpp"
+#include "modal/buffer/text_cursor.hpp"
 #include "modal/session/line_bounds.hpp"
 
 namespace modal {
@@ -49,29 +50,78 @@ std::string cutToWidth(std::string_view text, int32_t width) {
   return out;
 }
 
+// How many of the `length` bytes from position a of `before` and from b of
+// `now` read the same storage. Bytes of storage never change once written,
+// so those bytes are the same. Costs a step per piece, not per byte.
+int64_t sameStorage(const TextBuffer& before, int32_t a, const TextBuffer& now, int32_t b,
+                    int64_t length) {
+  TextCursor x(before, a);
+  TextCursor y(now, b);
+  int64_t same = 0;
+  while (same < length) {
+    const std::string_view u = x.ahead();
+    const std::string_view v = y.ahead();
+    if (u.empty() || v.empty() || u.data() != v.data()) break;
+    const auto k = static_cast<int32_t>(std::min({u.size(), v.size()}));
+    same += k;
+    x.advance(k);
+    y.advance(k);
+  }
+  return std::min(same, length);
+}
+
+// `line` with its marks moved by `shift` bytes.
+LineColumns movedBy(LineColumns line, int32_t shift) {
+  line.start = addChecked(line.start, shift);
+  for (ColumnMark& m : line.marks) m.position = addChecked(m.position, shift);
+  return line;
+}
+
+// Keeps the marks of `line` that lie a few bytes before `changed`, the first
+// position that may have changed (a character's cells depend on the three
+// bytes after its first); false when the line's start may have moved.
+bool keepBefore(LineColumns& line, int64_t changed) {
+  if (line.start > 0 && line.start - 1 >= changed) return false;
+  std::erase_if(line.marks, [&](const ColumnMark& m) {
+    return m.position != line.start && static_cast<int64_t>(m.position) + 3 > changed;
+  });
+  return true;
+}
+
 // The marks of the previous frame that still hold for the text now: all of
-// them when the text did not change since, none after more than one
-// change or one of unknown extent; after one change those of the lines
-// before it (up to a few bytes before it: a character's cells depend on
-// the three bytes after its first), and those of the lines after it,
-// moved with them.
-std::vector<LineColumns> marksStillValid(const View& previous, const TextChange& change) {
+// them when the text did not change since. After one change of known range:
+// those of the lines before it, and those of the lines after it, moved with
+// them. Otherwise (undo, redo, several changes) a line is compared piece by
+// piece: moved by as much as the text grew when it reads the same storage
+// there (it lies after every change), else where it stands, up to the first
+// byte that may differ.
+std::vector<LineColumns> marksStillValid(const View& previous, const TextBuffer& now,
+                                         const TextChange& change) {
   if (change.count == previous.changes) return previous.lines;
   std::vector<LineColumns> kept;
-  if (change.count != previous.changes + 1 || change.from < 0) return kept;
+  const bool known = change.count == previous.changes + 1 && change.from >= 0;
+  const int32_t grown = subChecked(textLength(now), textLength(previous.text));
   for (const LineColumns& line : previous.lines) {
-    if (line.start > change.to) {
-      LineColumns moved = line;
-      moved.start = addChecked(moved.start, change.shift);
-      for (ColumnMark& m : moved.marks) m.position = addChecked(m.position, change.shift);
-      kept.push_back(std::move(moved));
-    } else if (line.start <= change.from) {
-      LineColumns cut{line.start, {}};
-      for (const ColumnMark& m : line.marks) {
-        if (m.position == line.start || static_cast<int64_t>(m.position) + 3 <= change.from) {
-          cut.marks.push_back(m);
-        }
+    if (known) {
+      if (line.start > change.to) {
+        kept.push_back(movedBy(line, change.shift));
+        continue;
       }
+      LineColumns cut = line;
+      if (keepBefore(cut, change.from)) kept.push_back(std::move(cut));
+      continue;
+    }
+    // The bytes a line's marks depend on: from the "\n" before its start to
+    // a few bytes past its last mark.
+    const int32_t from = std::max(line.start - 1, 0);
+    const int64_t span = static_cast<int64_t>(line.marks.back().position) + 3 - from;
+    if (grown != 0 && line.start > 0 && line.start + static_cast<int64_t>(grown) > 0 &&
+        sameStorage(previous.text, from, now, from + grown, span) == span) {
+      kept.push_back(movedBy(line, grown));
+      continue;
+    }
+    LineColumns cut = line;
+    if (keepBefore(cut, from + sameStorage(previous.text, from, now, from, span))) {
       kept.push_back(std::move(cut));
     }
   }
@@ -106,7 +156,7 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
   const int32_t n = textLength(b);
   const int32_t c = std::clamp(state.cursorIdx, 0, n);
   const int32_t line = breaksBefore(b, c);
-  std::vector<LineColumns> known = marksStillValid(previous, session.lastChange);
+  std::vector<LineColumns> known = marksStillValid(previous, b, session.lastChange);
 
   // The cursor's column, read from the nearest mark before it.
   const int32_t start = lineStartOf(b, c);
@@ -176,6 +226,7 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
   frame.view.cursorLine = line;
   frame.view.leftColumn = left;
   frame.view.changes = session.lastChange.count;
+  frame.view.text = b;
   return frame;
 }
 

@@ -36,6 +36,8 @@ struct View {
   std::vector<LineColumns> lines;
   /// The session's change count (TextChange::count) the marks were read at.
   uint64_t changes = 0;
+  /// The text the marks were read in (shares all its pieces with it).
+  TextBuffer text;
 };
 
 /// One screen's worth of text: `rows` text rows above the status line.

@@ -406,6 +406,70 @@ TEST_F(Layout, FramesAgreeWithALayoutFromTheLineStartAfterEveryKey) {
   }
 }
 
+// On lines of megabytes a key reads about what the screen shows plus the
+// distance moved, not the line: counted by the bytes each frame reads.
+TEST_F(Layout, AKeyOnALongLineReadsAboutAScreenNotTheLine) {
+  std::string pattern = "word\tword \xC3\xA9\xE4\xB8\xAD \x01\tx";
+  std::string longLine;
+  while (longLine.size() < (std::size_t{4} << 20)) longLine += pattern;
+  const std::string text = longLine + "\n" + longLine + "\n" + "short\n";
+  const auto line = static_cast<int32_t>(longLine.size());
+  constexpr int32_t kRows = 9;
+  constexpr int32_t kWidth = 40;
+  // Ten rows of 40 cells of at most four bytes each, and a few strides of
+  // marks: far below the line's four megabytes.
+  constexpr int64_t kBound = 16 * 1024;
+
+  Session s = newSession(fromString(text), "f");
+  Frame f = layoutFrame(s, View{}, kRows + 1, kWidth);
+  EXPECT_LE(f.bytesRead, kBound) << "the first frame";
+  // The most a frame read among those of the keys, one frame per key as
+  // the program draws them.
+  const auto press = [&](std::string_view keys) {
+    int64_t most = 0;
+    for (const char key : keys) {
+      s = pressKey(s, static_cast<unsigned char>(key));
+      f = layoutFrame(s, f.view, kRows + 1, kWidth);
+      most = std::max(most, f.bytesRead);
+    }
+    return most;
+  };
+  const struct {
+    const char* keys;
+    bool bounded;  // false: a jump, which reads as far as it goes
+  } steps[] = {{"l", true},
+               {"3l", true},
+               {"w", true},
+               {"$", false},
+               {"h", true},
+               {"5h", true},
+               {"b", true},
+               {"l", true},
+               {"ixy\t\x1b", true},
+               {"x", true},
+               {"u", true},
+               {"\x12", true},
+               {"a\xC3\xA9\x1b", true},
+               {"200h", true},
+               {"200l", true},
+               {"0", true},
+               {"$", false},
+               {"j", false},
+               {"h", true},
+               {"ab\x7f\x1b", true},
+               {"k", false},
+               {"l", true}};
+  for (const auto& step : steps) {
+    const int64_t most = press(step.keys);
+    if (step.bounded) {
+      EXPECT_LE(most, kBound) << "after " << testing::PrintToString(step.keys);
+    }
+  }
+  // Far right on the long lines, and as a layout from the lines' starts.
+  EXPECT_GT(f.view.leftColumn, line / 2);
+  expectAsReference(s, f, kRows, kWidth);
+}
+
 TEST_F(Layout, ATinyScreenStillHasAStatusLine) {
   const Frame f = layoutFrame(at("ab\n", 0), View{}, 1, 1);
   EXPECT_TRUE(f.rows.empty());
