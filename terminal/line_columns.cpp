@@ -14,11 +14,41 @@ namespace {
 constexpr int32_t kTabWidth = 8;
 // A read leaves a mark about every kStride bytes; thinning keeps some.
 constexpr int32_t kStride = 256;
+constexpr std::size_t kMarksBeforeThinning = 128;
 constexpr int32_t kNoPosition = std::numeric_limits<int32_t>::max();
 constexpr int64_t kNoColumn = std::numeric_limits<int64_t>::max();
 
 bool isContinuation(unsigned char b) {
   return (b & 0xC0) == 0x80;
+}
+
+// Marks the ones to keep among marks[from], marks[from + step], ... (going
+// away from position `focus`): the nearest, then each at least twice as far
+// from the focus as the last one kept.
+void keepDoubling(const std::vector<ColumnMark>& marks, std::vector<bool>& keep, int32_t focus,
+                  std::ptrdiff_t from, std::ptrdiff_t step) {
+  int64_t kept = -1;
+  for (std::ptrdiff_t i = from; i >= 0 && i < static_cast<std::ptrdiff_t>(marks.size());
+       i += step) {
+    const int64_t d =
+        std::abs(static_cast<int64_t>(marks[static_cast<std::size_t>(i)].position) - focus);
+    if (kept < 0 || d >= 2 * kept) {
+      keep[static_cast<std::size_t>(i)] = true;
+      kept = std::max<int64_t>(d, 1);
+    }
+  }
+}
+
+// Keeps of `marks`, all before `focus`, the nearest to it and then each at
+// least twice as far from it as the last one kept.
+void thinBefore(std::vector<ColumnMark>& marks, int32_t focus) {
+  std::vector<bool> keep(marks.size(), false);
+  keepDoubling(marks, keep, focus, static_cast<std::ptrdiff_t>(marks.size()) - 1, -1);
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (keep[i]) marks[out++] = marks[i];
+  }
+  marks.resize(out);
 }
 
 // Reads the cells of one line forward from a mark, stepping over those that
@@ -63,6 +93,9 @@ class CellReader {
           break;
         }
         if (at - lastMark >= kStride) {
+          // A long read keeps few of its marks as it goes: memory stays
+          // logarithmic in the distance read.
+          if (marks.size() >= kMarksBeforeThinning) thinBefore(marks, at);
           marks.push_back(ColumnMark{at, column_});
           lastMark = at;
         }
@@ -156,23 +189,6 @@ ColumnMark markLeftOf(const LineColumns& line, int64_t left) {
   const auto it = std::lower_bound(line.marks.begin(), line.marks.end(), left,
                                    [](const ColumnMark& m, int64_t x) { return m.column < x; });
   return it == line.marks.begin() ? ColumnMark{line.start, 0} : *(it - 1);
-}
-
-// Marks the ones to keep among marks[from], marks[from + step], ... (going
-// away from position `focus`): the nearest, then each at least twice as far
-// from the focus as the last one kept.
-void keepDoubling(const std::vector<ColumnMark>& marks, std::vector<bool>& keep, int32_t focus,
-                  std::ptrdiff_t from, std::ptrdiff_t step) {
-  int64_t kept = -1;
-  for (std::ptrdiff_t i = from; i >= 0 && i < static_cast<std::ptrdiff_t>(marks.size());
-       i += step) {
-    const int64_t d =
-        std::abs(static_cast<int64_t>(marks[static_cast<std::size_t>(i)].position) - focus);
-    if (kept < 0 || d >= 2 * kept) {
-      keep[static_cast<std::size_t>(i)] = true;
-      kept = std::max<int64_t>(d, 1);
-    }
-  }
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 //     MARKER (both files end with the same line). Then per round types the
 //     keys of KEYS in order, each in both editors by turns, and times each
 //     from the write of the key to the last byte of the redrawn screen (the
-//     screen is complete when the terminal has been quiet for 20 ms; the
-//     quiet time is not counted). KEYS must change the screen each time
+//     first byte is waited for up to 5 s; the screen is complete when the
+//     terminal has been quiet for 20 ms after it; the quiet time is not
+//     counted). KEYS must change the screen each time
 //     ("kjxu": up, down, delete, undo). Prints the medians per key and the
 //     median of the per-round ratios. BIG is named by its size in MiB.
 #include <fcntl.h>
@@ -177,7 +178,9 @@ int keys(int rounds, const std::string& program, const std::string& big, const s
   const auto timeKey = [](Editor& e, char key) {
     const auto start = Clock::now();
     e.type(std::string(1, key));
-    return nsSince(start, e.lastByteUntilQuiet(start, 20));
+    // The first byte may take longer than the quiet time (a slow frame).
+    if (!e.readSome(5000)) throw std::runtime_error("a key did not change the screen");
+    return nsSince(start, e.lastByteUntilQuiet(Clock::now(), 20));
   };
   // Each round types the keys in order, each in both editors by turns, so
   // that every key changes the screen ("k" up, "j" down, "x", "u").

@@ -454,10 +454,10 @@ TEST_F(Layout, AKeyOnALongLineReadsAboutAScreenNotTheLine) {
                {"200l", true},
                {"0", true},
                {"$", false},
-               {"j", false},
+               {"j", true},
                {"h", true},
                {"ab\x7f\x1b", true},
-               {"k", false},
+               {"k", true},
                {"l", true}};
   for (const auto& step : steps) {
     const int64_t most = press(step.keys);
