@@ -250,24 +250,29 @@ void appendCellText(std::string& out, const Cell& cell, std::string_view bytes) 
   }
 }
 
-ColumnStop columnOfPosition(const TextBuffer& buffer, LineColumns& line, int32_t p) {
-  CellReader r(buffer, markAtOrBefore(line, p));
+namespace {
+
+// Reads `line` from `from` over the cells before the stop (a position or a
+// column, see CellReader::skip) and keeps the marks of the read in it.
+ColumnStop readTo(const TextBuffer& buffer, LineColumns& line, const ColumnMark& from,
+                  int32_t maxPosition, int64_t maxColumn) {
+  CellReader r(buffer, from);
   std::vector<ColumnMark> found;
-  r.skip(p, kNoColumn, found);
+  r.skip(maxPosition, maxColumn, found);
   const ColumnStop stop = r.stop();
   found.push_back(ColumnMark{stop.position, stop.column});
   addMarks(line, found);
   return stop;
 }
 
+}  // namespace
+
+ColumnStop columnOfPosition(const TextBuffer& buffer, LineColumns& line, int32_t p) {
+  return readTo(buffer, line, markAtOrBefore(line, p), p, kNoColumn);
+}
+
 ColumnStop firstCellAtColumn(const TextBuffer& buffer, LineColumns& line, int64_t left) {
-  CellReader r(buffer, markLeftOf(line, left));
-  std::vector<ColumnMark> found;
-  r.skip(kNoPosition, left, found);
-  const ColumnStop stop = r.stop();
-  found.push_back(ColumnMark{stop.position, stop.column});
-  addMarks(line, found);
-  return stop;
+  return readTo(buffer, line, markLeftOf(line, left), kNoPosition, left);
 }
 
 RowText rowFrom(const TextBuffer& buffer, const ColumnStop& from, int64_t left, int32_t width) {
