@@ -320,6 +320,44 @@ case_signals_restore_the_terminal() {
   done
 }
 
+# An error that no key handles escapes the main loop: the program runs out
+# of memory (its address space limited, while it runs, to what it has
+# mapped), as each new undo step of "o" and Esc needs more. The terminal is
+# restored, the error named, and the file left as it was.
+case_out_of_memory_restores_the_terminal() {
+  if ! command -v prlimit >/dev/null 2>&1; then
+    echo "skipped [$current]: no prlimit to limit the program's memory"
+    return 0
+  fi
+  if grep -qaE '__(a|t)san_init' "$program"; then
+    echo "skipped [$current]: a sanitizer's allocator reports running out of memory" \
+      "itself instead of raising std::bad_alloc"
+    return 0
+  fi
+  local pid i mapped
+  printf 'text\n' >text.txt
+  start 40 6 "'$program' text.txt 2>err"
+  wait_for "NORMAL  1:1"
+  pid=
+  for i in $(seq 1 100); do
+    pid=$(pgrep -P "$(tmux -L "$socket" list-panes -t main -F '#{pane_pid}')" -x modal-edit || true)
+    [ -n "$pid" ] && break
+    sleep 0.05
+  done
+  [ -n "$pid" ] || fail "no modal-edit process"
+  mapped=$(awk '/^VmSize:/ { print $2 * 1024 }' "/proc/$pid/status")
+  prlimit --pid "$pid" --as="$mapped:" || fail "prlimit failed"
+  for i in $(seq 1 200); do
+    [ -s "$dir/status" ] && break
+    type_text "$(printf 'o\033%.0s' $(seq 1 200))"
+  done
+  wait_exit
+  expect_status 1
+  expect_restored
+  grep -qx 'modal-edit: std::bad_alloc' err || fail "unexpected message: $(cat err)"
+  expect_bytes text.txt 'text\n'
+}
+
 case_unreadable_file() {
   if [ "$unprivileged" = none ]; then
     echo "skipped [$current]: running as root without setpriv or a user nobody, so" \
