@@ -156,13 +156,11 @@ Session normalKey(Session s, Key key) {
       // deleteChars removes nothing where "x" has nothing to delete; only a
       // deletion is an undo step.
       if (hasByteAt(now.buffer, c) && !byteIs(now.buffer, c, '\n')) {
-        // The bytes go from c on, and from before c once the line's end is
-        // reached; the cursor ends at or before the first byte deleted, and
-        // no byte from c + (bytes deleted) on goes.
+        // The bytes go from c on, within the line; the cursor, which may
+        // step back at the line's end, is at or before the first of them.
         const EditorState next = deleteChars(count, now);
         const int32_t gone = subChecked(textLength(now.buffer), textLength(next.buffer));
-        const int32_t from = std::min(next.cursorIdx, c);
-        return edited(std::move(s), next, from, addChecked(c, gone));
+        return edited(std::move(s), next, std::min(next.cursorIdx, c), addChecked(c, gone));
       }
       return moved(std::move(s), deleteChars(count, now));
     case 'i':
