@@ -6,7 +6,7 @@ namespace modal {
 
 History::History(EditorState initial) : current_(std::move(initial)) {}
 
-History::History(EditorState current, List<EditorState> past, List<EditorState> future,
+History::History(EditorState current, AppendStack<EditorState> past, List<EditorState> future,
                  bool inGroup, bool groupRecorded)
     : current_(std::move(current)),
       past_(std::move(past)),
@@ -29,7 +29,7 @@ bool History::canRedo() const noexcept {
 History History::record(EditorState next) const {
   // Within a group's step the state before the group stays the last one
   // kept; the new state replaces the group's current one.
-  List<EditorState> past = inGroup_ && groupRecorded_ ? past_ : cons(current_, past_);
+  AppendStack<EditorState> past = inGroup_ && groupRecorded_ ? past_ : past_.push(current_);
   return History(std::move(next), std::move(past), {}, inGroup_, inGroup_);
 }
 
@@ -42,12 +42,12 @@ History History::replaceCurrent(EditorState state) const {
 History History::undo() const {
   if (past_.empty()) return *this;
   // Stepping back closes the group's step: a later record starts a new one.
-  return History(past_.head(), past_.tail(), cons(current_, future_), inGroup_, false);
+  return History(past_.top(), past_.pop(), cons(current_, future_), inGroup_, false);
 }
 
 History History::redo() const {
   if (future_.empty()) return *this;
-  return History(future_.head(), cons(current_, past_), future_.tail(), inGroup_, false);
+  return History(future_.head(), past_.push(current_), future_.tail(), inGroup_, false);
 }
 
 History History::beginGroup() const {

@@ -1,6 +1,7 @@
 // History: a linear undo history of editor states, itself an immutable value.
 #pragma once
 
+#include "modal/base/append_stack.hpp"
 #include "modal/base/list.hpp"
 #include "modal/normal/editor_state.hpp"
 
@@ -9,7 +10,9 @@ namespace modal {
 /// The states an editing session went through: the current one, the steps
 /// that undo can go back over, and those that redo can take again. Entries
 /// are whole states that share their pieces, so an entry costs what its edit
-/// made. Every operation is O(1) and returns a new history.
+/// made: the steps back sit in append-only chunks (see append_stack.hpp),
+/// about sizeof(EditorState) each. Every operation is O(1) (amortised for
+/// record and redo) and returns a new history.
 class History {
  public:
   /// A history whose only state is `initial`.
@@ -23,8 +26,10 @@ class History {
   bool canRedo() const noexcept;
 
   /// `next` becomes the current state, one step after the old one, and the
-  /// redo steps are dropped. Inside a group, the group's step is extended
-  /// instead: undo then goes back to the state before the group.
+  /// redo steps are dropped from this history (states once undone may stay
+  /// held by the chunk of the steps before them until those are dropped).
+  /// Inside a group, the group's step is extended instead: undo then goes
+  /// back to the state before the group.
   History record(EditorState next) const;
   /// The current state replaced by `state` without a new step (a cursor
   /// move, say); the redo steps stay.
@@ -45,12 +50,12 @@ class History {
   bool inGroup() const noexcept;
 
  private:
-  History(EditorState current, List<EditorState> past, List<EditorState> future, bool inGroup,
-          bool groupRecorded);
+  History(EditorState current, AppendStack<EditorState> past, List<EditorState> future,
+          bool inGroup, bool groupRecorded);
 
   EditorState current_;
-  List<EditorState> past_;    // nearest first
-  List<EditorState> future_;  // nearest first
+  AppendStack<EditorState> past_;  // nearest on top
+  List<EditorState> future_;       // nearest first
   bool inGroup_ = false;
   bool groupRecorded_ = false;
 };

@@ -265,6 +265,14 @@ void saveFile(const TextBuffer& buffer, const std::string& path) {
     ::unlink(temporary.c_str());
     outputFailed(path, errnum);
   };
+  // The old file's owner and group are kept where the caller may set them
+  // (as root, or a group the caller is in); otherwise the new file is the
+  // caller's, like any file it creates. Before fchmod, which a change of
+  // owner would strip of its set-id bits.
+  if (exists && (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
+      ::fchown(file.get(), info.st_uid, info.st_gid) != 0) {
+    (void)::fchown(file.get(), static_cast<uid_t>(-1), info.st_gid);
+  }
   if (exists && ::fchmod(file.get(), info.st_mode & 07777) != 0) fail(errno);
   if (const int e = writeText(file.get(), buffer); e != 0) fail(e);
   if (::fsync(file.get()) != 0) fail(errno);

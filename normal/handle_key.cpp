@@ -52,26 +52,72 @@ bool deletableAt(const TextBuffer& buffer, int32_t c) {
   return t.get() != '\n';
 }
 
-// repeatMotion with the step of its row, found once by the caller; count >= 1.
-EditorState repeatStep(int32_t (*step)(TextCursor&), int32_t count, const EditorState& state) {
-  int32_t c = state.cursorIdx;
-  TextBuffer b = state.buffer;
+// True when moveGapToIdx(buffer, c) would give `buffer` back as it is: c is
+// the gap, or it lies inside or at the end of the (non-empty) piece after
+// the gap, whose end fits an int32_t (moveGapToIdx raises OverflowError
+// otherwise, so that case is left to it). Costs no reference count.
+bool gapStaysFor(const TextBuffer& buffer, int32_t c) noexcept {
+  const int32_t gap = buffer.gapIdx;
+  if (c == gap) return true;
+  if (c < gap) return false;
+  const Piece* head = pieceAfterGap(buffer);
+  if (head == nullptr) return false;
+  const int64_t end = static_cast<int64_t>(gap) + head->text.length();
+  return c <= end && end <= std::numeric_limits<int32_t>::max();
+}
+
+// One round of a motion from c on `buffer`, whose gap lies where the move
+// to c would leave it, with t at c: the step's result after the end-of-text
+// rule.
+int32_t roundFrom(int32_t (*step)(TextCursor&), TextCursor& t, const TextBuffer& buffer,
+                  int32_t c) {
+  if (c >= 0 && !t.valid()) {
+    // At or beyond the end: after the move only the last non-empty piece
+    // (when c = n) and empty pieces can remain right of the gap, so
+    // textLength is cheap here.
+    return std::max(subChecked(textLength(buffer), 2), 0);
+  }
+  return clampNear(t, buffer, step(t));
+}
+
+// The rounds of repeatStep on `buffer` from c, with t at c, while the gap
+// stays where it is: true when the motion is done (count and c then hold
+// the rest and the result), false when the round from c needs a gap move.
+bool roundsInPlace(int32_t (*step)(TextCursor&), int32_t& count, int32_t& c,
+                   const TextBuffer& buffer, TextCursor& t) {
   while (true) {
-    b = moveGapToIdx(b, c);
-    TextCursor t(b, c);
-    int32_t m;
-    if (c >= 0 && !t.valid()) {
-      // At or beyond the end: after the move only the last non-empty piece
-      // (when c = n) and empty pieces can remain right of the gap, so
-      // textLength is cheap here.
-      m = std::max(subChecked(textLength(b), 2), 0);
-    } else {
-      m = clampNear(t, b, step(t));
-    }
-    if (m == c) break;
+    const int32_t m = roundFrom(step, t, buffer, c);
+    if (m == c) return true;
     count = subChecked(count, 1);
     c = m;
-    if (count == 0) break;
+    if (count == 0) return true;
+    if (!gapStaysFor(buffer, c)) return false;
+    advanceTo(t, buffer, c);
+  }
+}
+
+// repeatMotion with the step of its row, found once by the caller; count >= 1.
+//
+// Each round moves the gap to c as moveGapToIdx does. While that move would
+// give the buffer back as it is, the rounds read the buffer they have with
+// one cursor, which each round moves on from where the last left it; so a
+// key that needs no gap move touches no reference count until it copies the
+// state's buffer into the state it returns.
+EditorState repeatStep(int32_t (*step)(TextCursor&), int32_t count, const EditorState& state) {
+  int32_t c = state.cursorIdx;
+  if (gapStaysFor(state.buffer, c)) {
+    TextCursor t(state.buffer, c);
+    if (roundsInPlace(step, count, c, state.buffer, t)) {
+      return EditorState{c, state.buffer};  // the one copy: two counted references
+    }
+  }
+  TextBuffer b = moveGapToIdx(state.buffer, c);
+  while (true) {
+    {
+      TextCursor t(b, c);
+      if (roundsInPlace(step, count, c, b, t)) break;
+    }
+    b = moveGapToIdx(b, c);
   }
   return newEditorState(std::move(b), c);
 }

@@ -169,6 +169,22 @@ TEST_F(FileTest, SaveKeepsThePermissionBits) {
   EXPECT_EQ(modeOf(dir_ / "new.txt"), 0666u & ~mask);
 }
 
+TEST_F(FileTest, SaveKeepsTheOwnerWhereTheCallerMaySetIt) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "not running as root, so no file can belong to another user";
+  const fs::path old = dir_ / "theirs.txt";
+  writeBytes(old, kOld);
+  ASSERT_EQ(::chown(old.c_str(), 4321, 4322), 0);
+  ASSERT_EQ(::chmod(old.c_str(), 02640), 0);  // set-group-id survives the owner change
+  saveFile(fromString("edited by root"), old.string());
+  struct stat info {};
+  ASSERT_EQ(::stat(old.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4322u);
+  EXPECT_EQ(info.st_mode & 07777, 02640u);
+  EXPECT_EQ(readBytes(old), "edited by root");
+}
+
 TEST_F(FileTest, SaveThroughALinkReplacesTheFileItNames) {
   writeBytes(dir_ / "real", kOld);
   fs::create_symlink("real", dir_ / "link");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "modal/base/errors.hpp"
+#include "modal/motions/steps.hpp"
 #include "modal/normal/handle_key.hpp"
 #include "model.hpp"
 #include "support.hpp"
@@ -109,6 +110,22 @@ Layout randomLayout(Random& r, const std::string& text) {
   return out;
 }
 
+// A seeded random text, its layout and the buffer built from it.
+struct RandomCase {
+  std::string text;
+  Layout layout;
+  TextBuffer buffer;
+};
+
+RandomCase randomCase(uint32_t seed, int32_t maxLength) {
+  Random r(seed);
+  RandomCase out;
+  out.text = randomText(r, maxLength);
+  out.layout = randomLayout(r, out.text);
+  out.buffer = test::build(out.layout);
+  return out;
+}
+
 constexpr std::string_view kMeaningfulKeys = "hljk0$wWbBeE^%Gxz";
 
 // Collects failures per key: the first one of each key is shown in full with
@@ -177,10 +194,10 @@ TEST(Differential, RepeatedMotionsMatchTheModel) {
                                        std::numeric_limits<int32_t>::max()};
   int32_t reported = 0;
   for (uint32_t seed = 5000; seed < 5080; ++seed) {
-    Random r(seed);
-    const std::string text = randomText(r, 32);
-    const Layout layout = randomLayout(r, text);
-    const TextBuffer buffer = test::build(layout);
+    const RandomCase rc = randomCase(seed, 32);
+    const std::string& text = rc.text;
+    const Layout& layout = rc.layout;
+    const TextBuffer& buffer = rc.buffer;
     for (int32_t cursor = 0; cursor <= static_cast<int32_t>(text.size()); ++cursor) {
       const model::ModelState before = test::modelOf(layout, cursor);
       for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -202,6 +219,67 @@ TEST(Differential, RepeatedMotionsMatchTheModel) {
             ADD_FAILURE() << "seed " << seed << ": repeatMotion(kind " << k << ", count " << count
                           << ") from cursor " << cursor << " on " << test::describe(layout)
                           << "\n  text \"" << test::escape(before.text) << "\": " << problem.str();
+          }
+        }
+      }
+    }
+  }
+}
+
+// repeatMotion as its contract states it, one gap move per round: the gap
+// moved to the cursor, then the step and the end-of-text rule.
+EditorState movingBeforeEachStep(MotionKind kind, int32_t count, const EditorState& state) {
+  int32_t c = state.cursorIdx;
+  TextBuffer b = state.buffer;
+  while (count > 0) {
+    b = moveGapToIdx(b, c);
+    const int32_t n = textLength(b);
+    const int32_t m = c >= n ? std::max(n - 2, 0) : clampToText(stepFrom(kind, b, c), n);
+    if (m == c) break;
+    --count;
+    c = m;
+  }
+  return newEditorState(b, c);
+}
+
+// The interpreter skips the moves that would leave the buffer as it is; the
+// pieces, their joins and the gap must still be those of a move before every
+// step, on layouts with joinable, empty and single-byte pieces and any gap.
+TEST(Differential, RepeatedMotionsLeaveThePiecesOfAMoveBeforeEachStep) {
+  const std::vector<int32_t> counts = {1, 2, 3, 7, std::numeric_limits<int32_t>::max()};
+  int32_t reported = 0;
+  for (uint32_t seed = 7000; seed < 7060; ++seed) {
+    const RandomCase rc = randomCase(seed, 40);
+    const Layout& layout = rc.layout;
+    const auto n = static_cast<int32_t>(rc.text.size());
+    for (int32_t cursor = -1; cursor <= n + 1; ++cursor) {
+      const EditorState state = newEditorState(rc.buffer, cursor);
+      for (const Motion& motion : motionTable()) {
+        for (int32_t count : counts) {
+          std::string want;
+          std::string got;
+          const auto show = [](const EditorState& s) {
+            const Layout l = test::layoutOf(s.buffer);
+            std::ostringstream out;
+            out << "cursor " << s.cursorIdx << ", gap line " << s.buffer.gapLine << ", "
+                << test::describe(l);
+            return out.str();
+          };
+          try {
+            want = show(movingBeforeEachStep(motion.kind, count, state));
+          } catch (const Error& e) {
+            want = "raised " + e.message();
+          }
+          try {
+            got = show(count == 1 ? handleKey(motion.key, state)
+                                  : repeatMotion(motion.kind, count, state));
+          } catch (const Error& e) {
+            got = "raised " + e.message();
+          }
+          if (got != want && reported++ < 10) {
+            ADD_FAILURE() << "seed " << seed << ": key " << motion.key << " count " << count
+                          << " from cursor " << cursor << " on " << test::describe(layout)
+                          << "\n  expected " << want << "\n  got      " << got;
           }
         }
       }
