@@ -1,13 +1,13 @@
 // SharedBlock<Head, T>: a handle to one heap block that holds a reference
 // count, a Head and an array of T, in that order.
 //
-// One pointer wide, like Shared<T>, but the array lies in the block itself:
-// the address of element i is the handle plus a constant plus i, known
-// without reading the block. So a reader that holds many handles (a leaf of
+// One pointer wide (Shared<T> is one with an empty array), and the array
+// lies in the block itself: the address of element i is the handle plus a
+// constant plus i, known without reading the block. So a reader that holds many handles (a leaf of
 // pieces) can ask for the elements of the next ones before it needs them,
 // with no load in between. The elements are plain bytes or numbers (trivially
 // copyable, never destroyed); the block is freed with the last handle (see
-// dropReference in shared.hpp).
+// dropReference).
 #pragma once
 
 #include <atomic>
@@ -16,9 +16,17 @@
 #include <type_traits>
 #include <utility>
 
-#include "modal/base/shared.hpp"
-
 namespace modal {
+
+/// Drops the caller's reference from `refs`; true when it was the last one,
+/// and the value may be freed. A count of 1 seen here is the caller's own
+/// reference: no other handle exists that could copy it meanwhile, so the
+/// read-modify-write is left out (the acquire load orders the free after
+/// every earlier release by other threads).
+inline bool dropReference(std::atomic<std::size_t>& refs) noexcept {
+  return refs.load(std::memory_order_acquire) == 1 ||
+         refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
 
 template <class Head, class T>
 class SharedBlock {

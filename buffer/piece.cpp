@@ -367,8 +367,7 @@ Piece joinPieces(const Piece& earlier, const Piece& later) {
   const std::string_view second = later.text.view();
   Str text =
       Str::written(addChecked(shift, later.text.length()), [&](char* room, int32_t capacity) {
-        std::memcpy(room, first.data(), first.size());
-        std::memcpy(room + first.size(), second.data(), second.size());
+        std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), room));
         return capacity;
       });
 
