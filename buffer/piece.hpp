@@ -4,6 +4,12 @@
 // (LineBreaks: one binary search); only joinPieces copies, within the join
 // bounds of 1024 characters and 32 line breaks.
 //
+// A storage is one block: its reference count, then its bytes (or break
+// positions) (see SharedBlock). So the address of a slice's bytes follows
+// from its handle and offset, with no load: a scan asks for the bytes of
+// the pieces ahead of it while it reads the current one, wherever their
+// storages lie. The price is one copy of a string given to Str or pieceOf.
+//
 // A Str's storage may also be append-only: bytes are added behind its used
 // end and never change once added. A slice that ends at the used end can
 // then be extended in place (Str::extended), which is how typing costs O(1)
@@ -188,7 +194,8 @@ LineBreaks computeLineBreaks(std::string_view text);
 /// with "\r", whose break it is).
 LineBreaks computeLineBreaks(std::string_view text, bool followsCR);
 
-/// A piece whose breaks are computed from its text.
+/// A piece of a copy of `text`, whose breaks are computed from it in the
+/// same pass (in parallel, as computeLineBreaks, for a long text).
 Piece pieceOf(std::string text);
 
 /// True when the two neighbouring pieces may be joined: their lengths add up
