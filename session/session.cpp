@@ -158,8 +158,13 @@ Session normalKey(Session s, Key key) {
       if (hasByteAt(now.buffer, c) && !byteIs(now.buffer, c, '\n')) {
         // The bytes go from c on, within the line; the cursor, which may
         // step back at the line's end, is at or before the first of them.
-        const EditorState next = deleteChars(count, now);
-        const int32_t gone = subChecked(textLength(now.buffer), textLength(next.buffer));
+        const EditorState deleted = deleteChars(count, now);
+        const int32_t gone = subChecked(textLength(now.buffer), textLength(deleted.buffer));
+        // deleteChars cuts the break vectors with the bytes, so the "\r" of
+        // a "\r\n" takes the line's break with it while the "\n" stays; the
+        // same run erased by eraseText keeps the breaks exact, and the lines
+        // on the screen and of j and k where the "\n"s are.
+        const EditorState next = newEditorState(eraseText(now.buffer, c, gone), deleted.cursorIdx);
         return edited(std::move(s), next, std::min(next.cursorIdx, c), addChecked(c, gone));
       }
       return moved(std::move(s), deleteChars(count, now));

@@ -179,6 +179,15 @@ TEST(SessionNormal, EveryKeyOfTheCoreActsAsTheCoreDoes) {
   }
 }
 
+TEST(SessionNormal, XOnTheCrOfACrLfLeavesTheLfALineBreak) {
+  // "x" on the "\r" leaves "a\nb": two lines, as the text reads.
+  const Session s = press(sessionOn("a\r\nb\r\nc", 1), "x");
+  EXPECT_EQ(textNow(s), "a\nb\r\nc");
+  EXPECT_EQ(recordedBreaks(currentState(s).buffer), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(currentState(press(s, "0j")).cursorIdx, 2);
+  EXPECT_EQ(textNow(press(s, "u")), "a\r\nb\r\nc");
+}
+
 TEST(SessionNormal, KeysLeaveTheOldSessionAsItWas) {
   const Session before = sessionOn("abc\n", 1);
   const Session after = press(before, "xiZ<Esc>");
