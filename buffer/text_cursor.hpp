@@ -74,16 +74,28 @@ class TextCursor {
   PieceSeq piecesBefore() const;
 
  private:
+  // A leaf with its parent and its index there (parent null: none, or not
+  // known yet), so that a walk steps to the leaf beside it through the
+  // parent's array rather than by a descent from the root.
+  struct LeafWalk {
+    detail::LeafSpot spot;
+    const detail::TreeNode* parent = nullptr;
+    int32_t child = 0;
+  };
+
   bool stepForwardPiece();
   bool stepBackwardPiece();
-  // The piece in slot s, moving `spot` when it is one of the tree's.
-  const Piece& slotPiece(int32_t s, detail::LeafSpot& spot) const noexcept {
-    if (s < edgeSlot_) return detail::pieceIn(root_, spot, s);
+  void descend(LeafWalk& walk, int32_t i) const noexcept;
+  const Piece& pieceOn(LeafWalk& walk, int32_t i) const noexcept;
+  // Asks for the bytes of the pieces ahead of the anchor, piece i, on a
+  // walk in `direction` (1 or -1), before the walk reads them.
+  void prefetchAhead(int32_t i, int32_t direction) noexcept;
+  // The piece in slot s, moving `walk` when it is one of the tree's.
+  const Piece& slotPiece(int32_t s, LeafWalk& walk) const noexcept {
+    if (s < edgeSlot_) return pieceOn(walk, s);
     if (s - edgeSlot_ < edges_) return *edge_[s - edgeSlot_];
-    return detail::pieceIn(root_, spot, s - edges_ + skip_);
+    return pieceOn(walk, s - edges_ + skip_);
   }
-  // The tree index of slot s, which is not an edge's.
-  int32_t treeIndexOf(int32_t s) const noexcept { return s < edgeSlot_ ? s : s - edges_ + skip_; }
 
   // A tree of the buffer's pieces, made only when the buffer's sides are not
   // runs of one tree; otherwise the cursor reads the buffer's own.
@@ -105,15 +117,25 @@ class TextCursor {
   // The anchor is the byte of the text nearest to position_ (the byte at
   // position_ when it is inside the text): slot index_ (never an empty
   // piece), which starts at start_ and, when a tree piece, lies in the leaf
-  // spot_, at offset offset_. overshoot_ is position_ minus the anchor's
+  // walk_, at offset offset_. overshoot_ is position_ minus the anchor's
   // position: 0 inside the text, < 0 before it, > 0 after it.
   bool hasAnchor_ = false;
   const Piece* piece_ = nullptr;
-  detail::LeafSpot spot_;
+  LeafWalk walk_;
   int32_t index_ = 0;
   int32_t start_ = 0;
   int32_t offset_ = 0;
   int64_t overshoot_ = 0;
+  // What prefetchAhead asked for: the slots after the anchor's through
+  // fetched_ on a walk in fetchDirection_ (0: none yet), aheadBytes_ bytes
+  // in all; fetched_ lies in the leaf of fetchWalk_, and its bytes end (in
+  // the walk's direction) at fetchEdge_, fetchLength_ of them.
+  LeafWalk fetchWalk_;
+  int64_t fetched_ = 0;
+  int64_t aheadBytes_ = 0;
+  const char* fetchEdge_ = nullptr;
+  int32_t fetchLength_ = 0;
+  int8_t fetchDirection_ = 0;
 };
 
 /// The byte at position i of the text (a convenience over TextCursor; O(pieces

@@ -6,7 +6,8 @@
 //     and cursor that handleKey gives;
 //   - in insert mode, a byte, Enter or Backspace gives the text and cursor
 //     of the same edit on a plain string;
-//   - a frame of the session fits its screen, with the cursor on it.
+//   - a frame of the session fits its screen, with the cursor on it, and
+//     shows what a frame without the marks of earlier frames shows.
 // At the end, undo back to the oldest change gives the first text, and redo
 // to the newest the text that redo reached before.
 //
@@ -109,6 +110,15 @@ void checkFrame(const Session& s, int32_t height, int32_t width, View& view) {
   if (f.cursorRow < 0 || f.cursorRow > height - 1) fail("cursor row", std::to_string(f.cursorRow));
   if (f.cursorColumn < 0 || f.cursorColumn >= width) {
     fail("cursor column", std::to_string(f.cursorColumn));
+  }
+  View fresh;
+  fresh.cursorRow = f.view.cursorRow;
+  fresh.cursorLine = f.view.cursorLine;
+  fresh.leftColumn = f.view.leftColumn;
+  const Frame again = layoutFrame(s, fresh, height, width);
+  if (again.rows != f.rows || again.cursorColumn != f.cursorColumn) {
+    fail("a frame from the marks differs from one without them",
+         show(textOf(currentState(s).buffer)));
   }
   view = f.view;
 }

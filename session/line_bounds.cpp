@@ -1,45 +1,93 @@
 #include "modal/session/line_bounds.hpp"
 
-#include <cstring>
-#include <string_view>
+#include <algorithm>
 
 #include "modal/base/checked.hpp"
+#include "modal/buffer/line_queries.hpp"
+#include "modal/buffer/text_cursor.hpp"
 
 namespace modal {
 
-int32_t toLineBreak(TextCursor& t) {
-  while (t.valid()) {
-    const std::string_view v = t.ahead();
-    const void* hit = std::memchr(v.data(), '\n', v.size());
-    if (hit != nullptr) {
-      t.advance(lengthOf(static_cast<std::size_t>(static_cast<const char*>(hit) - v.data())));
-      return t.position();
-    }
-    t.toNextPiece();
-  }
-  return t.position();
+namespace {
+
+// The byte at p, or 0 outside the text (0 is no line break).
+unsigned char byteAt(const TextBuffer& buffer, int32_t p) {
+  if (p < 0) return 0;
+  const TextCursor t(buffer, p);
+  return t.valid() ? t.get() : 0;
+}
+
+}  // namespace
+
+int32_t nextRecordedBreak(const TextBuffer& buffer, int32_t p) {
+  const int32_t n = textLength(buffer);
+  p = std::max(p, 0);
+  if (p >= n) return n;
+  const TextBuffer g = moveGapToIdx(buffer, p);
+  const Piece* head = pieceAfterGap(g);
+  if (head == nullptr) return n;
+  const int32_t rel = p - g.gapIdx;
+  const int32_t i = head->breaks.indexOfLastAtMost(rel - 1) + 1;
+  if (i < head->breaks.count()) return std::clamp(addChecked(g.gapIdx, head->breaks[i]), p, n);
+  // The next recorded break lies in a later piece: break number `line` of
+  // the text, which a move by lines brings into the piece after the gap.
+  const int32_t line = addChecked(g.gapLine, head->breaks.count());
+  const TextBuffer h = moveGapToLine(g, addChecked(line, 1));
+  const Piece* at = pieceAfterGap(h);
+  const int32_t k = line - h.gapLine;
+  if (at == nullptr || k < 0 || k >= at->breaks.count()) return n;
+  return std::clamp(addChecked(h.gapIdx, at->breaks[k]), p, n);
+}
+
+int32_t lastRecordedBreak(const TextBuffer& buffer, int32_t p) {
+  if (p < 0) return -1;
+  const TextCursor t(buffer, p);
+  if (!t.valid()) return -1;
+  const LineBreaks& breaks = t.piece().breaks;
+  const int32_t start = p - t.offset();  // where the piece of p starts
+  const int32_t i = breaks.indexOfLastAtMost(t.offset());
+  if (i >= 0) return std::clamp(addChecked(start, breaks[i]), -1, p);
+  // None in this piece up to p: the column of the piece's first byte counts
+  // from one past the nearest break before the piece (from 0 when none).
+  const int32_t column = columnOf(start, t.piecesBefore(), LineBreaks(), 0);
+  return std::clamp(subChecked(subChecked(start, column), 1), -1, p);
 }
 
 int32_t lineBreakAfter(const TextBuffer& buffer, int32_t p) {
-  TextCursor t(buffer, p);
-  return toLineBreak(t);
+  const int32_t n = textLength(buffer);
+  if (p >= n) return n;
+  // A "\n" is recorded at itself, or, after a "\r", at that "\r": one at p
+  // may be recorded before p.
+  if (byteAt(buffer, p) == '\n') return p;
+  int32_t q = nextRecordedBreak(buffer, p);
+  while (q < n) {
+    const unsigned char b = byteAt(buffer, q);
+    if (b == '\n') return q;
+    if (b == '\r' && byteAt(buffer, addChecked(q, 1)) == '\n') return addChecked(q, 1);
+    q = nextRecordedBreak(buffer, addChecked(q, 1));  // a lone "\r"
+  }
+  return n;
 }
 
 int32_t lineStartOf(const TextBuffer& buffer, int32_t p) {
   if (p <= 0) return 0;
-  TextCursor t(buffer, subChecked(p, 1));
-  while (t.valid()) {
-    if (t.get() == '\n') return addChecked(t.position(), 1);
-    // The bytes of this piece before t, nearest last.
-    const std::string_view before = t.behind();
-    const std::size_t at = before.rfind('\n');
-    if (at != std::string_view::npos) {
-      return addChecked(subChecked(t.position(), lengthOf(before.size() - at)), 1);
-    }
-    t.retreat(lengthOf(before.size()));
-    t.prev();
+  if (byteAt(buffer, p - 1) == '\n') return p;
+  // A "\n" at r <= p - 2 is recorded at r or at r - 1.
+  int32_t q = lastRecordedBreak(buffer, p - 2);
+  while (q >= 0) {
+    const unsigned char b = byteAt(buffer, q);
+    if (b == '\n') return q + 1;
+    if (b == '\r' && byteAt(buffer, q + 1) == '\n') return q + 2;
+    q = lastRecordedBreak(buffer, q - 1);  // a lone "\r"
   }
   return 0;
+}
+
+int32_t breaksBefore(const TextBuffer& buffer, int32_t p) {
+  const TextBuffer g = moveGapToIdx(buffer, std::max(p, 0));
+  const Piece* head = pieceAfterGap(g);
+  if (head == nullptr) return g.gapLine;
+  return addChecked(g.gapLine, head->breaks.indexOfLastAtMost(p - g.gapIdx - 1) + 1);
 }
 
 }  // namespace modal

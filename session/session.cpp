@@ -1,5 +1,6 @@
 #include "modal/session/session.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -63,8 +64,17 @@ Session moved(Session s, EditorState next) {
   return s;
 }
 
-// An edit: a new undo step (or the open group's step extended).
-Session edited(Session s, EditorState next) {
+// Counts a change of the text that touched the old bytes [from, to) at
+// most and grew the text by `shift` bytes (from -1: any byte).
+void noteChange(Session& s, int32_t from, int32_t to, int32_t shift) {
+  s.lastChange = TextChange{s.lastChange.count + 1, from, to, shift};
+}
+
+// An edit that touched the old bytes [from, to) at most: a new undo step
+// (or the open group's step extended).
+Session edited(Session s, EditorState next, int32_t from, int32_t to) {
+  const int32_t shift = subChecked(textLength(next.buffer), textLength(currentState(s).buffer));
+  noteChange(s, from, to, shift);
   s.history = s.history.record(std::move(next));
   s.modified = true;
   return s;
@@ -84,7 +94,7 @@ Session startInsert(Session s, int32_t at) {
 Session openLine(Session s, int32_t at, int32_t cursor) {
   s = startInsert(std::move(s), at);
   const EditorState opened = insertText(currentState(s), at, "\n");
-  return edited(std::move(s), newEditorState(opened.buffer, cursor));
+  return edited(std::move(s), newEditorState(opened.buffer, cursor), at, at);
 }
 
 // A cursor as normal mode has it: an insertion point at the end of a
@@ -101,6 +111,7 @@ Session afterStep(Session s) {
   s.history =
       s.history.replaceCurrent(newEditorState(now.buffer, normalCursor(now.buffer, now.cursorIdx)));
   s.modified = true;
+  noteChange(s, -1, 0, 0);
   return s;
 }
 
@@ -145,7 +156,16 @@ Session normalKey(Session s, Key key) {
       // deleteChars removes nothing where "x" has nothing to delete; only a
       // deletion is an undo step.
       if (hasByteAt(now.buffer, c) && !byteIs(now.buffer, c, '\n')) {
-        return edited(std::move(s), deleteChars(count, now));
+        // The bytes go from c on, within the line; the cursor, which may
+        // step back at the line's end, is at or before the first of them.
+        const EditorState deleted = deleteChars(count, now);
+        const int32_t gone = subChecked(textLength(now.buffer), textLength(deleted.buffer));
+        // deleteChars cuts the break vectors with the bytes, so the "\r" of
+        // a "\r\n" takes the line's break with it while the "\n" stays; the
+        // same run erased by eraseText keeps the breaks exact, and the lines
+        // on the screen and of j and k where the "\n"s are.
+        const EditorState next = newEditorState(eraseText(now.buffer, c, gone), deleted.cursorIdx);
+        return edited(std::move(s), next, std::min(next.cursorIdx, c), addChecked(c, gone));
       }
       return moved(std::move(s), deleteChars(count, now));
     case 'i':
@@ -201,14 +221,14 @@ Session insertKey(Session s, Key key) {
     s.mode = Mode::normal;
     return s;
   }
-  if (key == kEnter || key == '\n') return edited(std::move(s), insertText(now, c, "\n"));
+  if (key == kEnter || key == '\n') return edited(std::move(s), insertText(now, c, "\n"), c, c);
   if (key == kBackspace || key == '\b') {
     if (c == 0) return s;
-    return edited(std::move(s), eraseText(now, subChecked(c, 1), 1));
+    return edited(std::move(s), eraseText(now, subChecked(c, 1), 1), c - 1, c);
   }
   if (insertsItself(key)) {
     const char byte = static_cast<char>(static_cast<unsigned char>(key));
-    return edited(std::move(s), insertText(now, c, std::string_view(&byte, 1)));
+    return edited(std::move(s), insertText(now, c, std::string_view(&byte, 1)), c, c);
   }
   return s;  // other control bytes and the arrows do nothing here
 }
@@ -277,6 +297,7 @@ Session newSession(TextBuffer text, std::string fileName, std::string message) {
                  std::move(fileName),
                  false,
                  std::move(message),
+                 {},
                  {}};
 }
 

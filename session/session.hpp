@@ -34,6 +34,23 @@ struct QuitRequest {};
 /// What the last key asks of the outside world, if anything.
 using Request = std::variant<std::monostate, SaveRequest, QuitRequest>;
 
+/// Where the text last changed, for whoever keeps what it read of an older
+/// text (the screen layout keeps columns): every change of the text counts
+/// one, and the last one is described by the range of old bytes it may have
+/// touched.
+struct TextChange {
+  /// The number of changes of the text so far (edits, undo and redo).
+  uint64_t count = 0;
+  /// The bytes before `from` are as they were before the last change; -1
+  /// when that change may have touched any byte (undo and redo).
+  int32_t from = -1;
+  /// The bytes the last change left as they were after it, in the old
+  /// text's positions: those from `to` on, now at `to + shift`.
+  int32_t to = 0;
+  /// How much the last change grew the text (negative when it shrank).
+  int32_t shift = 0;
+};
+
 /// An editing session. In normal mode the cursor stands on a byte as in the
 /// key interpreter; in insert mode it is the index the next byte goes to
 /// (0 .. n).
@@ -54,6 +71,8 @@ struct Session {
   std::string message;
   /// What the last key asks the terminal layer to do.
   Request request;
+  /// The last change of the text and how many there were.
+  TextChange lastChange;
 };
 
 /// A session on `text` read from `fileName`, cursor at 0, normal mode,

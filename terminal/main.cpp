@@ -106,7 +106,7 @@ void draw(const modal::Frame& frame) {
   move(row, 0);
   attron(A_REVERSE);
   addnstr(frame.status.data(), static_cast<int>(frame.status.size()));
-  const int used = modal::displayWidth(frame.status);
+  const auto used = static_cast<int>(modal::displayWidth(frame.status));
   for (int x = used; x < COLS; ++x) addch(' ');
   attroff(A_REVERSE);
   move(frame.cursorRow, frame.cursorColumn);

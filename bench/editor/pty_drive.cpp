@@ -11,14 +11,16 @@
 //     MARKER (both files end with the same line). Then per round types the
 //     keys of KEYS in order, each in both editors by turns, and times each
 //     from the write of the key to the last byte of the redrawn screen (the
-//     screen is complete when the terminal has been quiet for 20 ms; the
-//     quiet time is not counted). KEYS must change the screen each time
+//     first byte is waited for up to 5 s; the screen is complete when the
+//     terminal has been quiet for 20 ms after it; the quiet time is not
+//     counted). KEYS must change the screen each time
 //     ("kjxu": up, down, delete, undo). Prints the medians per key and the
-//     median of the per-round ratios.
+//     median of the per-round ratios. BIG is named by its size in MiB.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,11 +178,17 @@ int keys(int rounds, const std::string& program, const std::string& big, const s
   const auto timeKey = [](Editor& e, char key) {
     const auto start = Clock::now();
     e.type(std::string(1, key));
-    return nsSince(start, e.lastByteUntilQuiet(start, 20));
+    // The first byte may take longer than the quiet time (a slow frame).
+    if (!e.readSome(5000)) throw std::runtime_error("a key did not change the screen");
+    return nsSince(start, e.lastByteUntilQuiet(Clock::now(), 20));
   };
   // Each round types the keys in order, each in both editors by turns, so
   // that every key changes the screen ("k" up, "j" down, "x", "u").
   std::vector<std::vector<double>> a(keyList.size()), b(keyList.size()), ratio(keyList.size());
+  // The big file by its size: the 512 MiB text, or the one with a long line.
+  struct stat st {};
+  std::string label = "big";
+  if (stat(big.c_str(), &st) == 0) label = std::to_string(st.st_size >> 20) + " MiB";
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t k = 0; k < keyList.size(); ++k) {
       double x, y;
@@ -197,8 +205,8 @@ int keys(int rounds, const std::string& program, const std::string& big, const s
     }
   }
   for (std::size_t k = 0; k < keyList.size(); ++k) {
-    std::printf("key %c   512 MiB %8.1f us   4 KiB %8.1f us   ratio %.2f (goal <= 1.5)\n",
-                keyList[k], median(a[k]) / 1e3, median(b[k]) / 1e3, median(ratio[k]));
+    std::printf("key %c   %s %8.1f us   4 KiB %8.1f us   ratio %.2f (goal <= 1.5)\n", keyList[k],
+                label.c_str(), median(a[k]) / 1e3, median(b[k]) / 1e3, median(ratio[k]));
   }
   return 0;
 }

@@ -80,6 +80,20 @@ wait_exit() {
   fail "the program did not end"
 }
 
+# The process id of the program the pane runs (a child of the pane's shell).
+program_pid() {
+  local i pid
+  for i in $(seq 1 100); do
+    pid=$(pgrep -P "$(tmux -L "$socket" list-panes -t main -F '#{pane_pid}')" -x modal-edit || true)
+    if [ -n "$pid" ]; then
+      echo "$pid"
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "no modal-edit process"
+}
+
 # Sends the keys given as literal text.
 type_text() { tmux -L "$socket" send-keys -t main -l -- "$1"; }
 # Sends named keys (Escape, Enter, C-r, Up, ...).
@@ -295,7 +309,7 @@ SCREEN
 }
 
 case_signals_restore_the_terminal() {
-  local signal expected pid i
+  local signal expected pid
   for signal in TERM HUP; do
     rm -f status stty
     printf 'text\n' >text.txt
@@ -303,13 +317,7 @@ case_signals_restore_the_terminal() {
     wait_for "NORMAL  1:1"
     type_text "x"
     wait_for "ext"
-    pid=
-    for i in $(seq 1 100); do
-      pid=$(pgrep -P "$(tmux -L "$socket" list-panes -t main -F '#{pane_pid}')" -x modal-edit || true)
-      [ -n "$pid" ] && break
-      sleep 0.05
-    done
-    [ -n "$pid" ] || fail "no modal-edit process"
+    pid=$(program_pid)
     kill -s "$signal" "$pid"
     wait_exit
     expected=$((128 + $(kill -l "$signal")))
@@ -318,6 +326,38 @@ case_signals_restore_the_terminal() {
     expect_bytes text.txt 'text\n'
     stop
   done
+}
+
+# An error that no key handles escapes the main loop: the program runs out
+# of memory (its address space limited, while it runs, to what it has
+# mapped), as each new undo step of "o" and Esc needs more. The terminal is
+# restored, the error named, and the file left as it was.
+case_out_of_memory_restores_the_terminal() {
+  if ! command -v prlimit >/dev/null 2>&1; then
+    echo "skipped [$current]: no prlimit to limit the program's memory"
+    return 0
+  fi
+  if grep -qaE '__asan_report_|__tsan_func_entry' "$program"; then
+    echo "skipped [$current]: a sanitizer's allocator reports running out of memory" \
+      "itself instead of raising std::bad_alloc"
+    return 0
+  fi
+  local pid i mapped
+  printf 'text\n' >text.txt
+  start 40 6 "'$program' text.txt 2>err"
+  wait_for "NORMAL  1:1"
+  pid=$(program_pid)
+  mapped=$(awk '/^VmSize:/ { print $2 * 1024 }' "/proc/$pid/status")
+  prlimit --pid "$pid" --as="$mapped:" || fail "prlimit failed"
+  for i in $(seq 1 200); do
+    [ -s "$dir/status" ] && break
+    type_text "$(printf 'o\033%.0s' $(seq 1 200))"
+  done
+  wait_exit
+  expect_status 1
+  expect_restored
+  grep -qx 'modal-edit: std::bad_alloc' err || fail "unexpected message: $(cat err)"
+  expect_bytes text.txt 'text\n'
 }
 
 case_unreadable_file() {

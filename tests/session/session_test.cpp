@@ -179,6 +179,15 @@ TEST(SessionNormal, EveryKeyOfTheCoreActsAsTheCoreDoes) {
   }
 }
 
+TEST(SessionNormal, XOnTheCrOfACrLfLeavesTheLfALineBreak) {
+  // "x" on the "\r" leaves "a\nb": two lines, as the text reads.
+  const Session s = press(sessionOn("a\r\nb\r\nc", 1), "x");
+  EXPECT_EQ(textNow(s), "a\nb\r\nc");
+  EXPECT_EQ(recordedBreaks(currentState(s).buffer), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(currentState(press(s, "0j")).cursorIdx, 2);
+  EXPECT_EQ(textNow(press(s, "u")), "a\r\nb\r\nc");
+}
+
 TEST(SessionNormal, KeysLeaveTheOldSessionAsItWas) {
   const Session before = sessionOn("abc\n", 1);
   const Session after = press(before, "xiZ<Esc>");
@@ -299,6 +308,49 @@ TEST(Saving, AFailedSaveKeepsTextAndModifiedAndDoesNotQuit) {
   EXPECT_EQ(s.message, "\"file.txt\" not written: Io: output \"file.txt\" failed");
   s = press(s, ":q<CR>");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(s.request)) << "still modified";
+}
+
+// What a key reports of its change of the text is sound: a key that leaves
+// the count leaves the text; one that adds one keeps the bytes before
+// `from` and those from `to` on (moved by `shift`), unless it says it may
+// have touched any (from -1).
+TEST(SessionChanges, SayWhichBytesStayedAsTheyWere) {
+  std::mt19937 rng(15);
+  const std::vector<std::string> keys = {
+      "l", "h", "j", "k", "w",     "$", "0",  "x",    "3x",    "9x",   "i",  "a", "A",
+      "I", "o", "O", "u", "<C-R>", "z", "\r", "<BS>", "<Esc>", "<CR>", "\t", "q"};
+  for (int round = 0; round < 200; ++round) {
+    Session s = sessionOn("ab\tc\n\nde f\ngh\n", static_cast<int32_t>(rng() % 8));
+    for (int k = 0; k < 40; ++k) {
+      const std::string& spelled = keys[rng() % keys.size()];
+      // A count and its command are one change; each key of insert mode
+      // is one.
+      Session before = s;
+      for (const Key key : keysOf(spelled)) {
+        if (s.mode == Mode::insert) before = s;
+        s = pressKey(s, key);
+      }
+      const std::string& key = spelled;
+      const std::string was = textNow(before);
+      const std::string now = textNow(s);
+      const TextChange& change = s.lastChange;
+      if (change.count == before.lastChange.count) {
+        EXPECT_EQ(now, was) << "key " << key;
+        continue;
+      }
+      ASSERT_EQ(change.count, before.lastChange.count + 1) << "key " << key;
+      if (change.from < 0) continue;
+      const auto from = static_cast<std::size_t>(change.from);
+      const auto to = static_cast<std::size_t>(change.to);
+      ASSERT_LE(from, to);
+      ASSERT_LE(to, was.size());
+      EXPECT_EQ(static_cast<int64_t>(now.size()) - static_cast<int64_t>(was.size()), change.shift);
+      EXPECT_EQ(now.substr(0, from), was.substr(0, from)) << "key " << key;
+      EXPECT_EQ(now.substr(static_cast<std::size_t>(static_cast<int64_t>(to) + change.shift)),
+                was.substr(to))
+          << "key " << key;
+    }
+  }
 }
 
 }  // namespace
