@@ -573,11 +573,30 @@ class EdgeView {
 class Region {
  public:
   static constexpr int32_t kMax = 16;
+  // Room for an insertion's pieces beside the passed ones (see insertAway).
+  static constexpr int32_t kRoom = kMax + 4;
 
   int32_t size() const noexcept { return n_; }
+  const Piece& at(int32_t i) const noexcept { return pieces_[i]; }
+  int32_t origin(int32_t i) const noexcept { return origin_[i]; }
   void push(const Piece& p, int32_t origin) noexcept {
     pieces_[n_] = p;
     origin_[n_++] = origin;
+  }
+  // `p` put before piece i, all from i on moving up one.
+  void insert(int32_t i, Piece p, int32_t origin) noexcept {
+    for (int32_t k = n_; k > i; --k) {
+      pieces_[k] = std::move(pieces_[k - 1]);
+      origin_[k] = origin_[k - 1];
+    }
+    pieces_[i] = std::move(p);
+    origin_[i] = origin;
+    ++n_;
+  }
+  // Piece i replaced by `p`, which the tree does not hold.
+  void set(int32_t i, Piece p) noexcept {
+    pieces_[i] = std::move(p);
+    origin_[i] = -1;
   }
   // passRight's joins over the whole region.
   void joinRight() {
@@ -659,8 +678,8 @@ class Region {
     n_ -= gone;
   }
 
-  Piece pieces_[kMax];
-  int32_t origin_[kMax] = {};
+  Piece pieces_[kRoom];
+  int32_t origin_[kRoom] = {};
   int32_t n_ = 0;
 };
 
@@ -735,6 +754,114 @@ TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t curr
 }
 
 }  // namespace
+
+std::optional<TextBuffer> detail::insertAway(const TextBuffer& buffer, int32_t idx,
+                                             std::string_view text) {
+  GapForm g;
+  if (text.empty() || idx == buffer.gapIdx || !gapFormOf(buffer, g)) return std::nullopt;
+  EdgeView v(g);
+  const int32_t gap = v.gap();
+  // The move, as shortMove makes it: the pieces it passes (and the edges)
+  // joined in a region standing for the fused pieces [from, to); `at` is
+  // the region's first piece after the gap.
+  Region region;
+  int32_t from = 0;
+  int32_t to = 0;
+  int32_t at = 0;
+  Sums before;
+  if (idx < buffer.gapIdx) {
+    const Place after = v.firstReaching(int64_t{idx} + 1, false);
+    const int32_t keep = after.index <= gap - 1 ? after.index : gap - 1;
+    before = keep == after.index ? after.before : v.sumsBefore(keep);
+    from = keep;
+    to = std::min(gap + 1, v.size());
+    if (to - from > Region::kMax) return std::nullopt;
+    for (int32_t i = from; i < to; ++i) region.push(v.at(i), v.treeIndex(i));
+    region.joinLeft(1);
+  } else {
+    const Place place = v.firstReaching(idx, false);
+    const int32_t stop = std::max(place.index, gap);
+    before = stop == place.index ? place.before : v.sumsBefore(stop);
+    narrow(stop >= v.size() ? before.length : before.length + v.at(stop).text.length());
+    from = gap > 0 ? gap - 1 : 0;
+    to = stop;
+    if (to - from > Region::kMax) return std::nullopt;
+    for (int32_t i = from; i < to; ++i) region.push(v.at(i), v.treeIndex(i));
+    region.joinRight();
+    at = region.size();
+    if (stop < v.size()) {
+      region.push(v.at(stop), v.treeIndex(stop));
+      ++to;
+    }
+  }
+  // The piece before the region, which the insertion may extend, in it too.
+  if (at == 0 && from > 0) {
+    --from;
+    region.insert(0, v.at(from), v.treeIndex(from));
+    at = 1;
+  }
+  int32_t line = narrow(before.breaks);
+  // The piece after the gap cut at idx, as insertText cuts it.
+  if (const int32_t o = idx - narrow(before.length); o > 0) {
+    const Piece head = region.at(at);
+    region.set(at, Piece{head.text.prefix(o), head.breaks.prefixBefore(o)});
+    line = addChecked(line, region.at(at).breaks.count());
+    ++at;
+    if (o < head.text.length()) {
+      region.insert(at, Piece{head.text.suffix(o), head.breaks.suffixFrom(o)}, -1);
+    }
+  }
+  // The piece after the gap, when the cut took all of the region's last, in
+  // the region too.
+  if (at == region.size() && to < v.size()) {
+    region.push(v.at(to), v.treeIndex(to));
+    ++to;
+  }
+  // The bytes around the gap; empty pieces there, or a "\n" after it whose
+  // break the insertion changes, are left to the general way.
+  const Piece* left = at > 0 ? &region.at(at - 1) : nullptr;
+  const Piece* right = at < region.size() ? &region.at(at) : nullptr;
+  if ((left != nullptr && left->text.empty()) || (right != nullptr && right->text.empty())) {
+    return std::nullopt;
+  }
+  if (left == nullptr && idx > 0) return std::nullopt;
+  const int byteBefore = left == nullptr ? -1 : left->text.at(left->text.length() - 1);
+  const bool crBefore = byteBefore == '\r';
+  if (right != nullptr && right->text.at(0) == '\n' && crBefore != (text.back() == '\r')) {
+    return std::nullopt;
+  }
+  LineBreaks breaks = text.find_first_of("\r\n") == std::string_view::npos
+                          ? LineBreaks()
+                          : computeLineBreaks(text, crBefore);
+  line = addChecked(line, breaks.count());
+  // The bytes placed as insertText places them at the gap.
+  std::optional<Str> longer = left != nullptr ? left->text.extended(text) : std::nullopt;
+  if (longer && breaks.empty()) {
+    region.set(at - 1, Piece{std::move(*longer), left->breaks});
+  } else {
+    Str bytes = longer ? longer->suffix(left->text.length()) : Str::appendOnly(text);
+    region.insert(at, Piece{std::move(bytes), std::move(breaks)}, -1);
+    ++at;
+  }
+  // One splice for all of it, without the pieces at the region's ends that
+  // the tree still holds where they are.
+  int32_t lo = from;
+  int32_t hi = g.b + (to - g.a - v.edges());
+  int32_t first = 0;
+  int32_t last = region.size();
+  while (first < at - 1 && region.origin(first) == lo) {
+    ++first;
+    ++lo;
+  }
+  while (last - 1 > at && region.origin(last - 1) >= 0 && region.origin(last - 1) == hi - 1) {
+    --last;
+    --hi;
+  }
+  PieceRefs mid;
+  for (int32_t i = first; i < last; ++i) mid.push(&region.at(i));
+  const int32_t gapIdx = addChecked(idx, lengthOf(text.size()));
+  return withGapPieces(buffer, g.root, lo, hi, mid, at - first, gapIdx, line);
+}
 
 TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target) {
   return moveGapTowards(buffer, target, buffer.gapIdx, false);

@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +207,18 @@ TextBuffer bufferOf(const TreeRef& root, int32_t gap, int32_t gapIdx, int32_t ga
 // replaceAfterGap with the pieces `pieces[0 .. m)`.
 TextBuffer replaceAfterGap(const TextBuffer& buffer, const Piece* pieces, int32_t m,
                            int32_t before);
+// insertText's work for an idx away from the gap, in one change: the gap
+// moved to idx as moveGapToIdx moves it, the piece that holds idx cut
+// there, and `text` put before the gap as insertText puts it there
+// (appended to the storage of the piece before it where that allows, see
+// Str::extended; its breaks computed as fromString computes them). The
+// pieces the move passes and the new ones go into the tree in one splice,
+// where the move and the insertion made one each. Nothing (and nothing
+// claimed) when the buffer has no one-tree form, the move passes more than
+// 16 pieces, a piece next to the new gap is empty, or a "\n" right after
+// idx would change from break to none or back: the caller then moves, cuts
+// and inserts step by step.
+std::optional<TextBuffer> insertAway(const TextBuffer& buffer, int32_t idx, std::string_view text);
 }  // namespace detail
 
 template <class F>

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,9 @@ TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view te
   if (n > std::numeric_limits<int32_t>::max() - length) throwSize();
   // Typing goes on where the last insertion ended: the gap is there already.
   if (idx == buffer.gapIdx) return insertAtGap(buffer, text);
+  // Most moves pass a few pieces: the move, the cut and the insertion then
+  // make one splice.
+  if (std::optional<TextBuffer> out = detail::insertAway(buffer, idx, text)) return std::move(*out);
 
   TextBuffer b = moveGapToIdx(buffer, idx);
   if (b.gapIdx < idx) {
