@@ -849,11 +849,11 @@ std::optional<TextBuffer> detail::insertAway(const TextBuffer& buffer, int32_t i
   int32_t hi = g.b + (to - g.a - v.edges());
   int32_t first = 0;
   int32_t last = region.size();
-  while (first < at - 1 && region.origin(first) == lo) {
+  while (first < at && region.origin(first) == lo) {
     ++first;
     ++lo;
   }
-  while (last - 1 > at && region.origin(last - 1) >= 0 && region.origin(last - 1) == hi - 1) {
+  while (last > at && region.origin(last - 1) >= 0 && region.origin(last - 1) == hi - 1) {
     --last;
     --hi;
   }
