@@ -31,9 +31,9 @@ PieceSeq::PieceSeq(const List<Piece>& list)
     : PieceSeq(std::vector<Piece>(list.begin(), list.end())) {}
 
 PieceSeq::PieceSeq(const detail::TreeNode* root, int32_t from, int32_t size, bool reversed,
-                   const Piece& edge, bool edgeLast)
+                   Piece edge, bool edgeLast)
     : ptr_(reinterpret_cast<std::uintptr_t>(
-               detail::makeEdgeBlock(edge, detail::TreeRef::share(root))) |
+               detail::makeEdgeBlock(std::move(edge), detail::TreeRef::share(root))) |
            kEdge | (edgeLast && size > 0 ? kEdgeLast : 0)),
       from_(from),
       count_(reversed && size > 1 ? -size : size) {}

@@ -150,11 +150,11 @@ class PieceSeq {
       : PieceSeq(root.get(), from, size, reversed) {}
   /// The same run with `edge` held beside it: before its first piece, or
   /// after its last when `edgeLast` (and the run is not empty).
-  PieceSeq(const detail::TreeNode* root, int32_t from, int32_t size, bool reversed,
-           const Piece& edge, bool edgeLast);
-  PieceSeq(const detail::TreeRef& root, int32_t from, int32_t size, bool reversed,
-           const Piece& edge, bool edgeLast)
-      : PieceSeq(root.get(), from, size, reversed, edge, edgeLast) {}
+  PieceSeq(const detail::TreeNode* root, int32_t from, int32_t size, bool reversed, Piece edge,
+           bool edgeLast);
+  PieceSeq(const detail::TreeRef& root, int32_t from, int32_t size, bool reversed, Piece edge,
+           bool edgeLast)
+      : PieceSeq(root.get(), from, size, reversed, std::move(edge), edgeLast) {}
   /// The tree of the run (null for the empty tree).
   const detail::TreeNode* tree() const noexcept {
     return (ptr_ & kEdge) != 0 ? block()->tree.get() : nodeOf(ptr_);

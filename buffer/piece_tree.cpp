@@ -443,9 +443,9 @@ void releaseCachedTreeNodes() noexcept {
   NodePool<sizeof(EdgeBlock)>::release();
 }
 
-EdgeBlock* makeEdgeBlock(const Piece& piece, TreeRef tree) {
+EdgeBlock* makeEdgeBlock(Piece piece, TreeRef tree) {
   void* block = NodePool<sizeof(EdgeBlock)>::take();
-  return ::new (block) EdgeBlock{{1}, piece, std::move(tree)};
+  return ::new (block) EdgeBlock{{1}, std::move(piece), std::move(tree)};
 }
 
 void releaseEdgeBlock(const EdgeBlock* block) noexcept {

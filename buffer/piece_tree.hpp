@@ -150,7 +150,7 @@ struct EdgeBlock {
 
 /// A block of `piece` beside `tree`, with one reference for the caller.
 /// Blocks come from a per-thread pool, like the nodes.
-EdgeBlock* makeEdgeBlock(const Piece& piece, TreeRef tree);
+EdgeBlock* makeEdgeBlock(Piece piece, TreeRef tree);
 /// Adds a reference to `block`.
 inline void shareEdgeBlock(const EdgeBlock* block) noexcept {
   block->refs.fetch_add(1, std::memory_order_relaxed);

@@ -171,27 +171,43 @@ Form formOf(const TextBuffer& buffer) {
   return Form{std::move(f.root), root, f.gap, f.gap, nullptr, nullptr};
 }
 
-// Pieces in text order, without copying them; a few kept in place.
+// Pieces in text order, without copying them; a few kept in place. A
+// piece pushed as the caller's own (pushOwned) is moved into the result
+// instead of copied: a copy costs a counted reference to each storage.
 class PieceRefs {
  public:
-  void push(const Piece* p) {
-    if (n_ < kInline) {
-      inline_[n_] = p;
-    } else {
-      if (n_ == kInline) more_.assign(inline_, inline_ + kInline);
-      more_.push_back(p);
-    }
-    ++n_;
-  }
+  void push(const Piece* p) { add(Ref{p, nullptr}); }
+  void pushOwned(Piece* p) { add(Ref{p, p}); }
   int32_t size() const noexcept { return n_; }
-  const Piece* operator[](int32_t i) const noexcept {
-    return n_ <= kInline ? inline_[i] : more_[static_cast<std::size_t>(i)];
+  const Piece* operator[](int32_t i) const noexcept { return ref(i).piece; }
+  // Piece i, moved out when it is the caller's own, else copied.
+  Piece take(int32_t i) const {
+    const Ref& r = ref(i);
+    if (r.own != nullptr) return std::move(*r.own);
+    return *r.piece;
   }
 
  private:
+  struct Ref {
+    const Piece* piece = nullptr;
+    Piece* own = nullptr;  // the same piece, when the caller gave it up
+  };
+  void add(Ref r) {
+    if (n_ < kInline) {
+      inline_[n_] = r;
+    } else {
+      if (n_ == kInline) more_.assign(inline_, inline_ + kInline);
+      more_.push_back(r);
+    }
+    ++n_;
+  }
+  const Ref& ref(int32_t i) const noexcept {
+    return n_ <= kInline ? inline_[i] : more_[static_cast<std::size_t>(i)];
+  }
+
   static constexpr int32_t kInline = 6;
-  const Piece* inline_[kInline] = {};
-  std::vector<const Piece*> more_;
+  Ref inline_[kInline] = {};
+  std::vector<Ref> more_;
   int32_t n_ = 0;
 };
 
@@ -217,8 +233,8 @@ TextBuffer withGapPieces(const TextBuffer& buffer, const detail::TreeNode* root,
     if (k > kFew) many.resize(static_cast<std::size_t>(k));
     Piece* others = k > kFew ? many.data() : few;
     int32_t o = 0;
-    for (int32_t i = 0; i + 1 < before; ++i) others[o++] = *mid[i];
-    for (int32_t i = before + 1; i < m; ++i) others[o++] = *mid[i];
+    for (int32_t i = 0; i + 1 < before; ++i) others[o++] = mid.take(i);
+    for (int32_t i = before + 1; i < m; ++i) others[o++] = mid.take(i);
     spliced = detail::spliceTree(TreeRef::share(root), a, b, others, o);
     root = spliced.get();
     a += std::max(before - 1, 0);
@@ -231,12 +247,12 @@ TextBuffer withGapPieces(const TextBuffer& buffer, const detail::TreeNode* root,
   const bool sameTree = root == oldLeft.tree() && root == oldRight.tree();
   PieceSeq leftSide = sameTree && left == oldLeft.edge() && a == oldLeft.runSize() ? oldLeft
                       : left == nullptr ? PieceSeq(root, 0, a, true)
-                                        : PieceSeq(root, 0, a, true, *left, false);
+                                        : PieceSeq(root, 0, a, true, mid.take(before - 1), false);
   PieceSeq rightSide =
       sameTree && right == oldRight.edge() && b == oldRight.from() && n - b == oldRight.runSize()
           ? oldRight
       : right == nullptr ? PieceSeq(root, b, n - b, false)
-                         : PieceSeq(root, b, n - b, false, *right, false);
+                         : PieceSeq(root, b, n - b, false, mid.take(before), false);
   return TextBuffer{gapLine, gapIdx, std::move(rightSide), std::move(leftSide)};
 }
 
@@ -347,7 +363,7 @@ TextBuffer pushBeforeGap(const TextBuffer& buffer,
   Form f = formOf(buffer);
   PieceRefs mid;
   if (f.left != nullptr) mid.push(f.left);
-  mid.push(&piece);
+  mid.pushOwned(&piece);
   const int32_t before = mid.size();
   if (f.right != nullptr) mid.push(f.right);
   return withGapPieces(buffer, f.root, f.a, f.b, mid, before, idx, line);
@@ -359,7 +375,7 @@ TextBuffer pushAfterGap(const TextBuffer& buffer,
   PieceRefs mid;
   if (f.left != nullptr) mid.push(f.left);
   const int32_t before = mid.size();
-  mid.push(&piece);
+  mid.pushOwned(&piece);
   if (f.right != nullptr) mid.push(f.right);
   return withGapPieces(buffer, f.root, f.a, f.b, mid, before, buffer.gapIdx, buffer.gapLine);
 }
@@ -415,7 +431,7 @@ TextBuffer replaceBeforeGap(const TextBuffer& buffer,
   const int32_t idx = addChecked(subChecked(buffer.gapIdx, p.text.length()), piece.text.length());
   Form f = dropLeftOf(formOf(buffer));
   PieceRefs mid;
-  mid.push(&piece);
+  mid.pushOwned(&piece);
   if (f.right != nullptr) mid.push(f.right);
   return withGapPieces(buffer, f.root, f.a, f.b, mid, 1, idx, line);
 }
@@ -578,6 +594,7 @@ class Region {
 
   int32_t size() const noexcept { return n_; }
   const Piece& at(int32_t i) const noexcept { return pieces_[i]; }
+  Piece* slot(int32_t i) noexcept { return &pieces_[i]; }
   int32_t origin(int32_t i) const noexcept { return origin_[i]; }
   void push(const Piece& p, int32_t origin) noexcept {
     pieces_[n_] = p;
@@ -858,7 +875,7 @@ std::optional<TextBuffer> detail::insertAway(const TextBuffer& buffer, int32_t i
     --hi;
   }
   PieceRefs mid;
-  for (int32_t i = first; i < last; ++i) mid.push(&region.at(i));
+  for (int32_t i = first; i < last; ++i) mid.pushOwned(region.slot(i));
   const int32_t gapIdx = addChecked(idx, lengthOf(text.size()));
   return withGapPieces(buffer, g.root, lo, hi, mid, at - first, gapIdx, line);
 }
