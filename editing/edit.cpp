@@ -89,15 +89,30 @@ TextBuffer insertAtGap(const TextBuffer& b, std::string_view text) {
   return out;
 }
 
+// At least the text's length, read without a descent: the bytes before
+// the gap, the right edge, and the whole tree that the right side's run
+// is part of.
+int64_t lengthBound(const TextBuffer& b) noexcept {
+  const Piece* edge = b.rightPieces.edge();
+  const detail::TreeNode* tree = b.rightPieces.tree();
+  return int64_t{b.gapIdx} + (edge == nullptr ? 0 : edge->text.length()) +
+         (tree == nullptr ? 0 : tree->length);
+}
+
 }  // namespace
 
 TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view text) {
   const int32_t n = lengthOf(text.size());
+  // Typing goes on where the last insertion ended: the gap is there
+  // already, and when the bound shows that nothing can overflow, the exact
+  // length (a descent) is not needed.
+  if (idx == buffer.gapIdx && lengthBound(buffer) + n <= std::numeric_limits<int32_t>::max()) {
+    return n == 0 ? buffer : insertAtGap(buffer, text);
+  }
   const int32_t length = textLength(buffer);
   if (idx < 0 || idx > length) throwSubscript();
   if (n == 0) return buffer;
   if (n > std::numeric_limits<int32_t>::max() - length) throwSize();
-  // Typing goes on where the last insertion ended: the gap is there already.
   if (idx == buffer.gapIdx) return insertAtGap(buffer, text);
   // Most moves pass a few pieces: the move, the cut and the insertion then
   // make one splice.
