@@ -143,7 +143,7 @@ TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
     to = fw.to;
     if (fw.keepsSuffix) pieces[m++] = std::move(fw.suffix);
   }
-  t = detail::spliceTree(t, from, to, pieces, m);
+  t = detail::spliceTreeTaking(t, from, to, pieces, m);
   idx = start;
   return detail::bufferOf(t, gap, idx, gapLine);
 }

@@ -79,8 +79,9 @@ void freeBlock(TreeNode* node) noexcept {
   }
 }
 
-// A leaf of copies of *items[0 .. n) (1 <= n <= kLeafMax).
-TreeNode* makeLeaf(const Piece* const* items, int32_t n) {
+// A leaf of copies of *items[0 .. n) (1 <= n <= kLeafMax); the items
+// [takeFrom, takeTo) are the caller's own and moved from instead.
+TreeNode* makeLeaf(const Piece* const* items, int32_t n, int32_t takeFrom = 0, int32_t takeTo = 0) {
   void* block = takeNodeBlock(n, true);
   auto* node = ::new (block) TreeNode();
   node->height = 0;
@@ -91,7 +92,11 @@ TreeNode* makeLeaf(const Piece* const* items, int32_t n) {
   bool joinable = false;
   bool hasEmpty = false;
   for (int32_t i = 0; i < n; ++i) {
-    ::new (static_cast<void*>(out + i)) Piece(*items[i]);
+    if (i >= takeFrom && i < takeTo) {
+      ::new (static_cast<void*>(out + i)) Piece(std::move(*const_cast<Piece*>(items[i])));
+    } else {
+      ::new (static_cast<void*>(out + i)) Piece(*items[i]);
+    }
     hasEmpty = hasEmpty || out[i].text.empty();
     length += out[i].text.length();
     breaks += out[i].breaks.count();
@@ -212,6 +217,9 @@ struct Gathered {
   int32_t n = 0;
   const Piece* pieces[kGather];
   const TreeNode* kids[kGather];
+  // pieces[takeFrom, takeTo) may be moved from (see makeLeaf).
+  int32_t takeFrom = 0;
+  int32_t takeTo = 0;
 
   void addPieces(const TreeNode* node, int32_t from, int32_t to) {
     for (int32_t i = from; i < to; ++i) pieces[n++] = node->pieceArray() + i;
@@ -232,10 +240,12 @@ struct Gathered {
   int32_t cut(TreeRef out[2]) const {
     const int32_t max = leaf ? kLeafMax : kInnerMax;
     const int32_t firstPart = n <= max ? n : (n + 1) / 2;
-    out[0] = TreeRef::adopt(leaf ? makeLeaf(pieces, firstPart) : makeInner(kids, firstPart));
+    out[0] = TreeRef::adopt(leaf ? makeLeaf(pieces, firstPart, takeFrom, takeTo)
+                                 : makeInner(kids, firstPart));
     if (firstPart == n) return 1;
-    out[1] = TreeRef::adopt(leaf ? makeLeaf(pieces + firstPart, n - firstPart)
-                                 : makeInner(kids + firstPart, n - firstPart));
+    out[1] = TreeRef::adopt(
+        leaf ? makeLeaf(pieces + firstPart, n - firstPart, takeFrom - firstPart, takeTo - firstPart)
+             : makeInner(kids + firstPart, n - firstPart));
     return 2;
   }
 };
@@ -307,7 +317,8 @@ std::pair<TreeRef, TreeRef> splitNode(const TreeNode* node, int32_t i) {
 // under the same parent, copying the path above it; false when a leaf or
 // that parent would underflow or the replacement is too large for two
 // leaves.
-bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m,
+// With `take`, the pieces of repl are moved from.
+bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m, bool take,
                   TreeRef& result) {
   struct Step {
     const TreeNode* node;
@@ -350,7 +361,9 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
   Gathered g;
   g.leaf = true;
   g.addPieces(node, 0, a - first);
+  g.takeFrom = g.n;
   for (int32_t i = 0; i < m; ++i) g.pieces[g.n++] = repl + i;
+  g.takeTo = take ? g.n : g.takeFrom;
   if (next == nullptr) {
     g.addPieces(node, b - first, node->count);
   } else {
@@ -540,13 +553,25 @@ std::pair<TreeRef, TreeRef> splitTree(const TreeRef& t, int32_t i) {
   return splitNode(t.get(), i);
 }
 
-TreeRef spliceTree(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m) {
+namespace {
+
+TreeRef splice(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m, bool take) {
   if (t.get() == nullptr) return buildTree(repl, m);
   TreeRef result;
-  if (m <= kLeafMax && spliceInLeaf(t, a, b, repl, m, result)) return result;
+  if (m <= kLeafMax && spliceInLeaf(t, a, b, repl, m, take, result)) return result;
   auto [left, rest] = splitTree(t, a);
   TreeRef right = splitTree(rest, b - a).second;
   return concatTrees(concatTrees(std::move(left), buildTree(repl, m)), std::move(right));
+}
+
+}  // namespace
+
+TreeRef spliceTree(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m) {
+  return splice(t, a, b, repl, m, false);
+}
+
+TreeRef spliceTreeTaking(const TreeRef& t, int32_t a, int32_t b, Piece* repl, int32_t m) {
+  return splice(t, a, b, repl, m, true);
 }
 
 LeafSpot leafOf(const TreeNode* node, int32_t i) noexcept {

@@ -173,6 +173,9 @@ TreeRef concatTrees(TreeRef a, TreeRef b);
 std::pair<TreeRef, TreeRef> splitTree(const TreeRef& t, int32_t i);
 /// `t` with the pieces [a, b) replaced by `repl[0 .. m)`.
 TreeRef spliceTree(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m);
+/// spliceTree for pieces the caller gives up: those of `repl` may be moved
+/// from (a copy costs a counted reference to each of a piece's storages).
+TreeRef spliceTreeTaking(const TreeRef& t, int32_t a, int32_t b, Piece* repl, int32_t m);
 
 /// The leaf that holds piece i (0 <= i < pieces), with the index of its
 /// first piece.

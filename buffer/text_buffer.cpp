@@ -61,7 +61,7 @@ TextBuffer passRight(Fused f, int32_t stop, Sums before) {
       ++k;
     }
     if (k > j + 1) {
-      t = detail::spliceTree(t, j, k, &joined, 1);
+      t = detail::spliceTreeTaking(t, j, k, &joined, 1);
       hi -= k - j - 1;
     }
     from = j + 1;
@@ -87,7 +87,7 @@ TextBuffer passLeft(Fused f, int32_t keep, Sums before) {
       joined = joinPieces(detail::pieceIn(t.get(), spot, i), joined);
       --i;
     }
-    if (i < j) t = detail::spliceTree(t, i + 1, j + 2, &joined, 1);
+    if (i < j) t = detail::spliceTreeTaking(t, i + 1, j + 2, &joined, 1);
     hi = i + 1;
   }
   return detail::bufferOf(t, std::max(keep, 0), narrow(before.length), narrow(before.breaks));
@@ -235,7 +235,7 @@ TextBuffer withGapPieces(const TextBuffer& buffer, const detail::TreeNode* root,
     int32_t o = 0;
     for (int32_t i = 0; i + 1 < before; ++i) others[o++] = mid.take(i);
     for (int32_t i = before + 1; i < m; ++i) others[o++] = mid.take(i);
-    spliced = detail::spliceTree(TreeRef::share(root), a, b, others, o);
+    spliced = detail::spliceTreeTaking(TreeRef::share(root), a, b, others, o);
     root = spliced.get();
     a += std::max(before - 1, 0);
     b = a;
@@ -649,7 +649,8 @@ class Region {
   }
   // The region, in place of the tree's pieces [lo, hi) of `root`, with the
   // pieces at either end that are still the tree's own left where they are.
-  TreeRef splicedInto(TreeRef root, int32_t lo, int32_t hi) const {
+  // The region's pieces are moved into the tree.
+  TreeRef splicedInto(TreeRef root, int32_t lo, int32_t hi) {
     int32_t first = 0;
     int32_t last = n_;
     while (first < last && origin_[first] == lo) {
@@ -661,7 +662,7 @@ class Region {
       --hi;
     }
     if (first == last && lo == hi) return root;
-    return detail::spliceTree(root, lo, hi, pieces_ + first, last - first);
+    return detail::spliceTreeTaking(root, lo, hi, pieces_ + first, last - first);
   }
 
  private:
