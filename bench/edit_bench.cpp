@@ -185,9 +185,12 @@ void typingGoals() {
         detail::releaseCachedTreeNodes();
         int64_t kept = 0;
         std::unique_ptr<Typist> typist;
+        // The text is made (once, and shared by the other typing rows)
+        // before the count starts: the states keep only what typing adds.
+        const TextBuffer& text = textOfSize(size);
         {
           const CountingWindow window;
-          typist = std::make_unique<Typist>(textOfSize(size));
+          typist = std::make_unique<Typist>(text);
           for (int32_t i = 0; i < keys; ++i) (*typist)();
           kept = window.liveBytes() - static_cast<int64_t>(sizeof(Typist));
         }
