@@ -64,9 +64,8 @@ class TextCursor {
   /// scans do.
   void advance(int32_t k) {
     if (k >= 0 && valid() && k < piece_->text.length() - offset_) {
-      // Inside the piece, whose end fits an int32_t: nothing can overflow.
+      position_ = addChecked(position_, k);
       offset_ += k;
-      position_ += k;
       return;
     }
     advanceAcross(k);

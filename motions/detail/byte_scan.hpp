@@ -61,9 +61,9 @@ class ForwardScan {
     return static_cast<unsigned char>(v_[i_]);
   }
   /// The position in the whole text.
-  int32_t position() const noexcept {
-    // Inside the piece, whose end fits an int32_t (i_ is 0 outside the text).
-    return static_cast<int32_t>(t_.position() + static_cast<int64_t>(i_));
+  int32_t position() const {
+    // i_ < v_.size(), the length of a piece (i_ is 0 outside the text).
+    return addChecked(t_.position(), static_cast<int32_t>(i_));
   }
   /// Steps to position + 1, as TextCursor::next does.
   void next() {
