@@ -137,6 +137,38 @@ LineColumns takeLine(std::vector<LineColumns>& known, int32_t start) {
   return columnsOfLine(start);
 }
 
+// How many lines the cursor's line, which starts at `start` and has
+// `line` recorded breaks before it, lies below the one the last frame
+// counted `previous` breaks before (negative: above), or `limit` lines
+// when further. The vectors count a lone "\r" as a break too, but only
+// "\n" ends a line here: the lines in between are stepped over one by one,
+// toward the first whose start has at most (below: at least) `previous`
+// breaks before it.
+int32_t linesMoved(const TextBuffer& b, int32_t start, int32_t line, int32_t previous,
+                   int32_t limit) {
+  int32_t moved = 0;
+  int32_t p = start;
+  if (line > previous) {
+    while (moved < limit && p > 0) {
+      p = lineStartOf(b, p - 1);
+      ++moved;
+      if (breaksBefore(b, p) <= previous) break;
+    }
+    return moved;
+  }
+  const int32_t n = textLength(b);
+  if (line < previous) {
+    while (moved < limit) {
+      const int32_t end = lineBreakAfter(b, p);
+      if (end >= n) break;
+      p = end + 1;
+      ++moved;
+      if (breaksBefore(b, p) >= previous) break;
+    }
+  }
+  return -moved;
+}
+
 }  // namespace
 
 int64_t displayWidth(std::string_view bytes, int64_t column) {
@@ -155,7 +187,6 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
   const TextBuffer& b = state.buffer;
   const int32_t n = textLength(b);
   const int32_t c = std::clamp(state.cursorIdx, 0, n);
-  const int32_t line = breaksBefore(b, c);
   std::vector<LineColumns> known = marksStillValid(previous, b, session.lastChange);
 
   // The cursor's column, read from the nearest mark before it.
@@ -171,9 +202,12 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
 
   // The row of the cursor: where it was, moved by as many lines as the
   // cursor moved, kept on the screen; then as many lines above it as exist.
+  const int32_t lineAtStart = breaksBefore(b, start);
+  const int32_t lastRow = std::max(textRows - 1, 0);
   const int64_t wanted =
-      static_cast<int64_t>(previous.cursorRow) + static_cast<int64_t>(line) - previous.cursorLine;
-  int32_t row = static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, std::max(textRows - 1, 0)));
+      static_cast<int64_t>(previous.cursorRow) +
+      linesMoved(b, start, lineAtStart, previous.cursorLine, std::max(textRows, 1));
+  int32_t row = static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, lastRow));
   int32_t top = start;
   for (int32_t above = 0; above < row; ++above) {
     if (top == 0) {
@@ -214,7 +248,7 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
         static_cast<int32_t>(std::min<int64_t>(displayWidth(status), int64_t{width} - 1));
   } else {
     status = session.fileName + (session.modified ? " [+]" : "") + "  " + modeName(session.mode) +
-             "  " + std::to_string(int64_t{line} + 1) + ":" +
+             "  " + std::to_string(int64_t{lineAtStart} + 1) + ":" +
              std::to_string(int64_t{c} - start + 1);
     if (session.count > 0) status += "  " + std::to_string(session.count);
     if (!session.message.empty()) status += "  " + session.message;
@@ -223,7 +257,7 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
   }
   frame.status = cutToWidth(status, width);
   frame.view.cursorRow = row;
-  frame.view.cursorLine = line;
+  frame.view.cursorLine = lineAtStart;
   frame.view.leftColumn = left;
   frame.view.changes = session.lastChange.count;
   frame.view.text = b;

@@ -126,6 +126,38 @@ TEST_F(Layout, ACursorMovedOffTheBottomStaysOnTheLastRow) {
   EXPECT_EQ(f.cursorRow, 0);
 }
 
+TEST_F(Layout, ALoneCrIsNoLineForTheRowsAndTheLineNumber) {
+  // Line 2 holds three lone "\r"s, which the buffer counts as line breaks.
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += (i == 2 ? std::string("a\r\r\rb") : std::to_string(i)) + "\n";
+  Session s = at(text, 0);
+  Frame f = layoutFrame(s, View{}, 5, 20);
+  s = pressKeys(s, "5j");
+  f = layoutFrame(s, f.view, 5, 20);
+  ASSERT_EQ(f.rows, (std::vector<std::string>{"a^M^M^Mb", "3", "4", "5"}));
+  EXPECT_EQ(f.cursorRow, 3);
+  // The status line's number counts the lone "\r"s of the lines above (the
+  // buffer's count of breaks), not those on the cursor's own line.
+  const struct {
+    const char* keys;
+    int32_t cursorRow;
+    const char* status;  // nullptr: not checked
+  } steps[] = {{"kkk", 0, "f.txt  NORMAL  3:5"},
+               {"0", 0, "f.txt  NORMAL  3:1"},
+               {"$", 0, "f.txt  NORMAL  3:5"},
+               {"j", 1, nullptr},
+               {"k", 0, "f.txt  NORMAL  3:5"}};
+  for (const auto& step : steps) {
+    s = pressKeys(s, step.keys);
+    f = layoutFrame(s, f.view, 5, 20);
+    EXPECT_EQ(f.rows[0], "a^M^M^Mb") << "no scroll after " << step.keys;
+    EXPECT_EQ(f.cursorRow, step.cursorRow) << "after " << step.keys;
+    if (step.status != nullptr) {
+      EXPECT_EQ(f.status, step.status) << "after " << step.keys;
+    }
+  }
+}
+
 TEST_F(Layout, TheCursorRowIsKeptOnAShrunkScreen) {
   std::string text;
   for (int i = 0; i < 20; ++i) text += std::to_string(i) + "\n";
@@ -305,9 +337,18 @@ void expectAsReference(const Session& s, const Frame& f, int32_t rows, int32_t w
   }
 }
 
+// The line ("\n" alone ends one) shown on the frame's top row.
+std::size_t topLine(const Session& s, const Frame& f) {
+  const std::string text = textOf(currentState(s).buffer);
+  const auto c = static_cast<std::size_t>(currentState(s).cursorIdx);
+  const auto line = static_cast<std::size_t>(std::count(
+      text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(c, text.size())), '\n'));
+  return line - std::min(line, static_cast<std::size_t>(f.view.cursorRow));
+}
+
 // What lines are made of: plain bytes, tabs, control bytes (a lone "\r"
-// among them), UTF-8 characters of one and two columns and of none, and
-// bytes of no character.
+// among them, and one before a line's "\n"), UTF-8 characters of one and two columns and of none,
+// and bytes of no character.
 const std::vector<std::string> kBits = {"a",
                                         "b",
                                         "word ",
@@ -335,6 +376,7 @@ std::string randomText(std::mt19937& rng) {
     const int bits =
         rng() % 3 == 0 ? 200 + static_cast<int>(rng() % 600) : static_cast<int>(rng() % 25);
     for (int i = 0; i < bits; ++i) text += kBits[rng() % kBits.size()];
+    if (rng() % 4 == 0) text += '\r';
     if (l + 1 < lines || rng() % 2 == 0) text += '\n';
   }
   return text;
@@ -372,7 +414,15 @@ const std::vector<std::string> kKeys = {"l",
                                         "Ox\x1b",
                                         "I\xE2\x82\xAC\x1b",
                                         "i\xE2\x1b",
-                                        "a\x82\x1b"};
+                                        "a\x82\x1b",
+                                        "i\r\x1b",
+                                        "a\r\x1b",
+                                        "i\x7f\x1b",
+                                        "A\x7f\x7f\x1b",
+                                        "5x",
+                                        "99x",
+                                        "uu",
+                                        "\x12\x12"};
 
 TEST_F(Layout, FramesAgreeWithALayoutFromTheLineStartAfterEveryKey) {
   std::mt19937 rng(1515);
@@ -383,17 +433,34 @@ TEST_F(Layout, FramesAgreeWithALayoutFromTheLineStartAfterEveryKey) {
       if (rng() % 40 == 0) cuts.push_back(i);
     }
     Session s = newSession(cutInto(text, cuts), "f");
-    const int32_t width = 5 + static_cast<int32_t>(rng() % 30);
-    const int32_t rows = 1 + static_cast<int32_t>(rng() % 5);
+    int32_t width = 5 + static_cast<int32_t>(rng() % 30);
+    int32_t rows = 1 + static_cast<int32_t>(rng() % 5);
     Frame f = layoutFrame(s, View{}, rows + 1, width);
     for (int k = 0; k < 60; ++k) {
       const std::string& keys = kKeys[rng() % kKeys.size()];
+      const Session before = s;
+      const std::size_t topBefore = topLine(s, f);
+      const int32_t rowsBefore = rows;
       s = pressKeys(s, keys);
+      if (rng() % 10 == 0) {
+        // A resize between two keys.
+        width = 5 + static_cast<int32_t>(rng() % 30);
+        rows = 1 + static_cast<int32_t>(rng() % 5);
+      }
       f = layoutFrame(s, f.view, rows + 1, width);
       SCOPED_TRACE("round " + std::to_string(round) + " key " + std::to_string(k) + " " +
                    testing::PrintToString(keys));
       expectAsReference(s, f, rows, width);
       if (HasFailure()) return;
+      if (rows == rowsBefore && s.lastChange.count == before.lastChange.count) {
+        // A move scrolls no further than it must to show the cursor's line.
+        const std::size_t line = topLine(s, f) + static_cast<std::size_t>(f.view.cursorRow);
+        const auto shown = static_cast<std::size_t>(rows);
+        const std::size_t top = line < topBefore            ? line
+                                : line >= topBefore + shown ? line + 1 - shown
+                                                            : topBefore;
+        EXPECT_EQ(topLine(s, f), top) << "the cursor's line " << line;
+      }
       // A frame without the marks of earlier frames shows the same.
       View fresh;
       fresh.cursorRow = f.view.cursorRow;
