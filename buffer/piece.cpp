@@ -27,7 +27,7 @@ constexpr int32_t kAppendBlock = 4096;
 // Claims the n bytes at `at`, the used end a caller saw: true for exactly one
 // of the callers that saw that end, false when another claimed it first or
 // the room is short.
-bool claim(const detail::StrStorage& s, int32_t at, int32_t n) {
+bool claim(detail::StrHead& s, int32_t at, int32_t n) {
   if (n > s.capacity - at) return false;
   return s.used.compare_exchange_strong(at, at + n, std::memory_order_acq_rel);
 }
@@ -40,43 +40,32 @@ std::size_t toSize(int32_t n) {
 
 // ---- Str ----
 
-detail::StrStorage::StrStorage(std::string text)
-    : owned(std::move(text)),
-      bytes(owned.data()),
-      capacity(lengthOf(owned.size())),
-      used(capacity) {}
-
-detail::StrStorage::StrStorage(std::unique_ptr<char[]> room, int32_t size, int32_t filled)
-    : block(std::move(room)), bytes(block.get()), capacity(size), used(filled) {}
-
-Str::Str(std::string text) : length_(lengthOf(text.size())) {
+Str::Str(std::string_view text) : length_(lengthOf(text.size())) {
   // The empty string needs no storage; a slice of length 0 never reads it.
-  if (length_ > 0) storage_ = Shared<detail::StrStorage>::make(std::move(text));
+  if (length_ > 0) {
+    storage_ = Storage::make(text.size(), length_, length_);
+    std::memcpy(storage_.data(), text.data(), text.size());
+  }
 }
 
 Str Str::appendOnly(std::string_view text) {
   const int32_t n = lengthOf(text.size());
   if (n == 0) return Str();
-  if (n > kAppendBlock / 4) {
-    return written(n, [text](char* room, int32_t) {
-      std::memcpy(room, text.data(), text.size());
-      return static_cast<int32_t>(text.size());
-    });
-  }
+  if (n > kAppendBlock / 4) return Str(text);
   // Other threads may extend slices of this block too: claim, retrying while
   // they win, and start a new block when the room is short.
-  thread_local Shared<detail::StrStorage> block;
+  thread_local Storage block;
   int32_t at = 0;
   while (true) {
     if (block) {
-      at = block->used.load(std::memory_order_acquire);
-      if (claim(*block, at, n)) break;
-      if (n <= block->capacity - block->used.load(std::memory_order_acquire)) continue;
+      detail::StrHead& head = block.head();
+      at = head.used.load(std::memory_order_acquire);
+      if (claim(head, at, n)) break;
+      if (n <= head.capacity - head.used.load(std::memory_order_acquire)) continue;
     }
-    block = Shared<detail::StrStorage>::make(std::unique_ptr<char[]>(new char[kAppendBlock]),
-                                             kAppendBlock, 0);
+    block = Storage::make(kAppendBlock, kAppendBlock, 0);
   }
-  std::memcpy(block->bytes + at, text.data(), text.size());
+  std::memcpy(block.data() + at, text.data(), text.size());
   Str out(block, n);
   out.offset_ = at;
   return out;
@@ -88,8 +77,8 @@ std::optional<Str> Str::extended(std::string_view text) const {
   if (n == 0) return *this;
   // offset_ + length_ is at most the capacity, so neither sum overflows.
   const int32_t end = offset_ + length_;
-  if (!claim(*storage_, end, n)) return std::nullopt;
-  std::memcpy(storage_->bytes + end, text.data(), text.size());
+  if (!claim(storage_.head(), end, n)) return std::nullopt;
+  std::memcpy(storage_.data() + end, text.data(), text.size());
   Str out = *this;
   out.length_ = length_ + n;
   return out;
@@ -97,7 +86,7 @@ std::optional<Str> Str::extended(std::string_view text) const {
 
 unsigned char Str::at(int32_t i) const {
   checkIndex(i, length_);
-  return static_cast<unsigned char>(storage_->bytes[offset_ + i]);
+  return static_cast<unsigned char>(storage_.data()[offset_ + i]);
 }
 
 Str Str::prefix(int32_t n) const {
@@ -123,12 +112,15 @@ bool Str::sharesStorageWith(const Str& other) const noexcept {
 // ---- LineBreaks ----
 
 LineBreaks::LineBreaks(std::vector<int32_t> positions) : length_(lengthOf(positions.size())) {
-  if (length_ > 0) storage_ = Shared<std::vector<int32_t>>::make(std::move(positions));
+  if (length_ > 0) {
+    storage_ = Storage::make(positions.size());
+    std::copy_n(positions.data(), positions.size(), storage_.data());
+  }
 }
 
 int32_t LineBreaks::operator[](int32_t i) const {
   checkIndex(i, length_);
-  return subChecked((*storage_)[toSize(offset_ + i)], bias_);
+  return subChecked(storage_.data()[offset_ + i], bias_);
 }
 
 int32_t LineBreaks::last() const {
@@ -286,26 +278,36 @@ constexpr int32_t kParallelPart = 8 << 20;
 constexpr unsigned kScanThreads = 8;
 // Texts from this size on start with a guess of their break count.
 constexpr int32_t kGuessFrom = 64 << 10;
+// A copy made on the way is made in runs of this size, each scanned while
+// it is still in the cache.
+constexpr int32_t kCopyRun = 64 << 10;
 
-}  // namespace
-
-LineBreaks computeLineBreaks(std::string_view text) {
-  return computeLineBreaks(text, false);
+// As appendBreaks; when `copy` is set, bytes[0 .. n) are also copied there,
+// a run at a time, and the breaks are read from the copy.
+std::size_t appendBreaksCopying(std::vector<int32_t>& out, std::size_t count, const char* bytes,
+                                int32_t n, int32_t base, bool afterCR, char* copy) {
+  if (copy == nullptr) return appendBreaks(out, count, bytes, n, base, afterCR);
+  for (int32_t at = 0; at < n; at += kCopyRun) {
+    const int32_t run = std::min(kCopyRun, n - at);
+    std::memcpy(copy + at, bytes + at, toSize(run));
+    count = appendBreaks(out, count, copy + at, run, base + at,
+                         at == 0 ? afterCR : copy[at - 1] == '\r');
+  }
+  return count;
 }
 
-LineBreaks computeLineBreaks(std::string_view text, bool followsCR) {
+// The breaks of `text` (see computeLineBreaks); when `copy` is set, the text
+// is also copied there, in the same pass.
+LineBreaks breaksOf(std::string_view text, bool followsCR, char* copy) {
   const int32_t n = lengthOf(text.size());
   const char* bytes = text.data();
   const std::size_t parts = parallelParts(n, kParallelPart, kScanThreads);
-  std::vector<int32_t> positions;
   if (parts == 1) {
     // A long text starts from a guess of one line per 64 bytes; it grows
-    // past that, and gives back what it kept too much.
+    // past that.
+    std::vector<int32_t> positions;
     if (n >= kGuessFrom) positions.resize(toSize(n / 64 + 64));
-    positions.resize(appendBreaks(positions, 0, bytes, n, 0, followsCR));
-    if (positions.capacity() - positions.size() > 16 + positions.size() / 2) {
-      positions.shrink_to_fit();
-    }
+    positions.resize(appendBreaksCopying(positions, 0, bytes, n, 0, followsCR, copy));
     return LineBreaks(std::move(positions));
   }
   // Each part knows from the byte before it whether its first "\n" pairs
@@ -318,23 +320,40 @@ LineBreaks computeLineBreaks(std::string_view text, bool followsCR) {
     const int32_t from = start[k];
     const int32_t length = start[k + 1] - from;
     found[k].resize(toSize(length / 64 + 64));
-    counts[k] = appendBreaks(found[k], 0, bytes + from, length, from,
-                             k == 0 ? followsCR : bytes[from - 1] == '\r');
+    counts[k] = appendBreaksCopying(found[k], 0, bytes + from, length, from,
+                                    k == 0 ? followsCR : bytes[from - 1] == '\r',
+                                    copy ? copy + from : nullptr);
   };
   runParts(parts, scan);
   std::vector<std::size_t> at(parts + 1, 0);
   for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + counts[k];
-  positions.resize(at[parts]);
-  runParts(parts, [&](std::size_t k) {
-    std::copy_n(found[k].data(), counts[k], positions.data() + at[k]);
-    std::vector<int32_t>().swap(found[k]);
+  return LineBreaks::written(lengthOf(at[parts]), [&](int32_t* room) {
+    runParts(parts, [&](std::size_t k) {
+      std::copy_n(found[k].data(), counts[k], room + at[k]);
+      std::vector<int32_t>().swap(found[k]);
+    });
   });
-  return LineBreaks(std::move(positions));
+}
+
+}  // namespace
+
+LineBreaks computeLineBreaks(std::string_view text) {
+  return breaksOf(text, false, nullptr);
+}
+
+LineBreaks computeLineBreaks(std::string_view text, bool followsCR) {
+  return breaksOf(text, followsCR, nullptr);
 }
 
 Piece pieceOf(std::string text) {
-  LineBreaks breaks = computeLineBreaks(text);
-  return Piece{Str(std::move(text)), std::move(breaks)};
+  // The copy into the piece's own storage is made in the pass that finds
+  // the breaks.
+  LineBreaks breaks;
+  Str bytes = Str::written(lengthOf(text.size()), [&](char* room, int32_t capacity) {
+    breaks = breaksOf(text, false, room);
+    return capacity;
+  });
+  return Piece{std::move(bytes), std::move(breaks)};
 }
 
 bool canJoinPieces(const Piece& a, const Piece& b) {
@@ -344,23 +363,28 @@ bool canJoinPieces(const Piece& a, const Piece& b) {
 
 Piece joinPieces(const Piece& earlier, const Piece& later) {
   const int32_t shift = earlier.text.length();
-  std::string text;
-  text.reserve(toSize(addChecked(shift, later.text.length())));
-  text.append(earlier.text.view());
-  text.append(later.text.view());
+  const std::string_view first = earlier.text.view();
+  const std::string_view second = later.text.view();
+  Str text =
+      Str::written(addChecked(shift, later.text.length()), [&](char* room, int32_t capacity) {
+        std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), room));
+        return capacity;
+      });
 
-  // Both vectors are read straight from their storage: a join runs for every
+  // Both arrays are read straight from their storage: a join runs for every
   // piece a gap move passes.
-  std::vector<int32_t> positions(toSize(addChecked(earlier.breaks.count(), later.breaks.count())));
-  int32_t* out = positions.data();
-  auto appendShifted = [&out](const LineBreaks& b, int32_t by) {
-    if (b.length_ == 0) return;
-    const int32_t* from = b.storage_->data() + b.offset_;
-    for (int32_t i = 0; i < b.length_; ++i) *out++ = addChecked(subChecked(from[i], b.bias_), by);
-  };
-  appendShifted(earlier.breaks, 0);
-  appendShifted(later.breaks, shift);
-  return Piece{Str(std::move(text)), LineBreaks(std::move(positions))};
+  const int32_t count = addChecked(earlier.breaks.count(), later.breaks.count());
+  LineBreaks breaks = LineBreaks::written(count, [&](int32_t* room) {
+    auto appendShifted = [&room](const LineBreaks& b, int32_t by) {
+      if (b.length_ == 0) return;
+      const int32_t* from = b.storage_.data() + b.offset_;
+      for (int32_t i = 0; i < b.length_; ++i)
+        *room++ = addChecked(subChecked(from[i], b.bias_), by);
+    };
+    appendShifted(earlier.breaks, 0);
+    appendShifted(later.breaks, shift);
+  });
+  return Piece{std::move(text), std::move(breaks)};
 }
 
 }  // namespace modal

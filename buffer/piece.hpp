@@ -4,6 +4,12 @@
 // (LineBreaks: one binary search); only joinPieces copies, within the join
 // bounds of 1024 characters and 32 line breaks.
 //
+// A storage is one block: its reference count, then its bytes (or break
+// positions) (see SharedBlock). So the address of a slice's bytes follows
+// from its handle and offset, with no load: a scan asks for the bytes of
+// the pieces ahead of it while it reads the current one, wherever their
+// storages lie. The price is one copy of a string given to Str or pieceOf.
+//
 // A Str's storage may also be append-only: bytes are added behind its used
 // end and never change once added. A slice that ends at the used end can
 // then be extended in place (Str::extended), which is how typing costs O(1)
@@ -26,7 +32,7 @@
 #include <vector>
 
 #include "modal/base/checked.hpp"
-#include "modal/base/shared.hpp"
+#include "modal/base/shared_block.hpp"
 
 namespace modal {
 
@@ -34,18 +40,14 @@ struct Piece;
 
 namespace detail {
 
-// The bytes behind a Str: either a string taken over whole (all of it used),
-// or a block of `capacity` bytes of which the first `used` are written.
-struct StrStorage {
-  explicit StrStorage(std::string text);
-  StrStorage(std::unique_ptr<char[]> block, int32_t capacity, int32_t used);
+// The head of a Str's block of bytes: `capacity` bytes follow it, of which
+// the first `used` are written.
+struct StrHead {
+  StrHead(int32_t size, int32_t filled) : capacity(size), used(filled) {}
 
-  std::string owned;
-  std::unique_ptr<char[]> block;
-  char* bytes;
   int32_t capacity;
   // Only grows; each growth is a claim of the bytes behind the old value.
-  mutable std::atomic<int32_t> used;
+  std::atomic<int32_t> used;
 };
 
 }  // namespace detail
@@ -55,11 +57,13 @@ class Str {
  public:
   /// The empty string; allocates nothing.
   Str() = default;
-  /// Takes `text` as its own storage; raises SizeError above 2147483647 bytes.
-  explicit Str(std::string text);
+  /// A copy of `text` in storage of its own; raises SizeError above
+  /// 2147483647 bytes.
+  explicit Str(std::string_view text);
   /// A copy of the NUL-terminated `text`, so that a string literal can stand
   /// where a Str is expected (`Piece{"abc", {}}`).
-  Str(const char* text) : Str(std::string(text)) {}  // NOLINT: implicit on purpose, for literals
+  Str(const char* text)
+      : Str(std::string_view(text)) {}  // NOLINT: implicit on purpose, for literals
 
   /// A Str of the bytes that `write(char* room, int32_t capacity)` writes
   /// into fresh, uninitialised storage of `capacity` bytes; write returns how
@@ -87,7 +91,7 @@ class Str {
   /// The bytes, valid while this Str or a slice of the same storage lives.
   std::string_view view() const noexcept {
     if (length_ == 0) return {};
-    return std::string_view(storage_->bytes + offset_, static_cast<std::size_t>(length_));
+    return std::string_view(storage_.data() + offset_, static_cast<std::size_t>(length_));
   }
   /// The byte at i; raises SubscriptError outside 0 .. length() - 1.
   unsigned char at(int32_t i) const;
@@ -102,16 +106,19 @@ class Str {
   friend bool operator==(const Str& a, const Str& b) noexcept { return a.view() == b.view(); }
 
  private:
-  Str(Shared<detail::StrStorage> storage, int32_t length)
-      : storage_(std::move(storage)), length_(length) {}
+  using Storage = SharedBlock<detail::StrHead, char>;
 
-  Shared<detail::StrStorage> storage_;
+  Str(Storage storage, int32_t length) : storage_(std::move(storage)), length_(length) {}
+
+  // The bytes lie in the storage's own block, so their address follows from
+  // the handle and the offset alone (see SharedBlock).
+  Storage storage_;
   int32_t offset_ = 0;
   int32_t length_ = 0;
 };
 
 /// The ascending positions of one piece's line breaks, relative to the start
-/// of that piece; an immutable slice of a shared vector. Element i is
+/// of that piece; an immutable slice of a shared array. Element i is
 /// storage[offset + i] - bias, so a suffix shifts its elements without copying.
 class LineBreaks {
  public:
@@ -120,6 +127,12 @@ class LineBreaks {
   explicit LineBreaks(std::vector<int32_t> positions);
   LineBreaks(std::initializer_list<int32_t> positions)
       : LineBreaks(std::vector<int32_t>(positions)) {}
+  /// The `count` elements that `write(int32_t* room)` writes into fresh,
+  /// uninitialised storage of that size (it must write all of them); what
+  /// it raises passes through, and it is not called when count is 0. Raises
+  /// SubscriptError when count < 0.
+  template <class Write>
+  static LineBreaks written(int32_t count, Write write);
 
   /// The break count.
   int32_t count() const noexcept { return length_; }
@@ -142,11 +155,17 @@ class LineBreaks {
   bool sharesStorageWith(const LineBreaks& other) const noexcept;
 
   friend bool operator==(const LineBreaks& a, const LineBreaks& b);
-  // Reads the storage directly to combine two vectors.
+  // Reads the storage directly to combine two arrays.
   friend Piece joinPieces(const Piece& earlier, const Piece& later);
 
  private:
-  Shared<std::vector<int32_t>> storage_;
+  struct NoHead {};
+  // The elements lie in the storage's own block (see SharedBlock).
+  using Storage = SharedBlock<NoHead, int32_t>;
+
+  LineBreaks(Storage storage, int32_t length) : storage_(std::move(storage)), length_(length) {}
+
+  Storage storage_;
   int32_t offset_ = 0;
   int32_t length_ = 0;
   int32_t bias_ = 0;
@@ -175,7 +194,8 @@ LineBreaks computeLineBreaks(std::string_view text);
 /// with "\r", whose break it is).
 LineBreaks computeLineBreaks(std::string_view text, bool followsCR);
 
-/// A piece whose breaks are computed from its text.
+/// A piece of a copy of `text`, whose breaks are computed from it in the
+/// same pass (in parallel, as computeLineBreaks, for a long text).
 Piece pieceOf(std::string text);
 
 /// True when the two neighbouring pieces may be joined: their lengths add up
@@ -191,12 +211,21 @@ template <class Write>
 Str Str::written(int32_t capacity, Write write) {
   if (capacity < 0) throwSubscript();
   if (capacity == 0) return Str();
-  std::unique_ptr<char[]> block(new char[static_cast<std::size_t>(capacity)]);
-  char* room = block.get();
-  const int32_t n = write(room, capacity);
+  Storage block = Storage::make(static_cast<std::size_t>(capacity), capacity, 0);
+  const int32_t n = write(block.data(), capacity);
   if (n < 0 || n > capacity) throwSubscript();
   if (n == 0) return Str();
-  return Str(Shared<detail::StrStorage>::make(std::move(block), capacity, n), n);
+  block.head().used.store(n, std::memory_order_relaxed);
+  return Str(std::move(block), n);
+}
+
+template <class Write>
+LineBreaks LineBreaks::written(int32_t count, Write write) {
+  if (count < 0) throwSubscript();
+  if (count == 0) return LineBreaks();
+  Storage block = Storage::make(static_cast<std::size_t>(count));
+  write(block.data());
+  return LineBreaks(std::move(block), count);
 }
 
 }  // namespace modal

@@ -1,6 +1,9 @@
 #include "modal/buffer/text_cursor.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,7 +32,7 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
   const int64_t total = root_->length;
   const int64_t target = position < 0 ? 0 : std::min<int64_t>(position, total - 1);
   const detail::Place place = detail::firstReaching(root_, target + 1, false);
-  spot_ = place.spot;
+  walk_.spot = place.spot;
   piece_ = &place.piece();
   // The piece's end is summed on the way to it: it must fit.
   addChecked(static_cast<int32_t>(place.before.length), piece_->text.length());
@@ -42,39 +45,121 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
 
 namespace {
 
-// Pieces whose storages lie apart cost a scan a cache miss at the start of
-// each: the hardware sees no stream across them. So a step onto piece i asks
-// for the bytes of the piece kAhead further on in the direction of the walk,
-// within the same leaf (its storage handle is read for that; the piece after
-// is usually in cache by then).
-constexpr int32_t kAhead = 2;
+// Pieces whose storages lie apart cost a scan a miss to memory at the start
+// of each: the hardware sees no stream across them. A piece's bytes lie in
+// its storage's own block, at an address that the leaf's array gives
+// without a load (see SharedBlock), so a walk asks for the bytes of the
+// pieces ahead of it, across leaves too, until kAheadBytes bytes beyond the
+// anchor's piece are asked for (at most kAheadPieces pieces in one step):
+// its first step asks for all of them, each later step for what came into
+// reach. Of a longer piece only the kFetchBytes nearest the walk are asked
+// for; the hardware follows the stream from there. For the same reason a
+// piece is not asked for whose bytes go on from those of a piece before it
+// longer than kFetchBytes (slices of one storage in order): asking for what
+// the hardware streams already got in its way (`$` over the edited text's
+// slices went from about 0.9 to 0.7 of memchr), while over slices of 1 KiB it
+// helps (`j` from 0.55 to 0.65).
+constexpr int64_t kAheadBytes = 8 << 10;
+constexpr int32_t kAheadPieces = 16;
+constexpr std::size_t kFetchBytes = 1024;
 constexpr std::size_t kLine = 64;
 
-void prefetchAhead(const detail::LeafSpot& spot, int32_t i, int32_t direction) noexcept {
-  const int32_t k = i + direction * kAhead - spot.first;
-  if (k < 0 || k >= spot.leaf->count) return;
-  const std::string_view bytes = spot.leaf->pieceArray()[k].text.view();
-  for (std::size_t at = 0; at < bytes.size() && at < 1024; at += kLine) {
-    __builtin_prefetch(bytes.data() + (direction > 0 ? at : bytes.size() - 1 - at));
+}  // namespace
+
+// The leaf that holds piece i, from the root, with its parent.
+void TextCursor::descend(LeafWalk& walk, int32_t i) const noexcept {
+  const detail::TreeNode* node = root_;
+  const detail::TreeNode* parent = nullptr;
+  int32_t first = 0;
+  int32_t k = 0;
+  while (node->height > 0) {
+    k = 0;
+    while (k + 1 < node->count && i >= first + node->children()[k]->pieces) {
+      first += node->children()[k++]->pieces;
+    }
+    parent = node;
+    node = node->children()[k];
   }
+  walk = LeafWalk{detail::LeafSpot{node, first}, parent, k};
 }
 
-}  // namespace
+// Piece i (0 <= i < pieces), moving `walk` to its leaf: through the parent
+// when that leaf is a neighbour of walk's, by a descent otherwise.
+const Piece& TextCursor::pieceOn(LeafWalk& walk, int32_t i) const noexcept {
+  detail::LeafSpot& s = walk.spot;
+  if (s.leaf == nullptr) {
+    descend(walk, i);
+  } else if (i < s.first || i >= s.first + s.leaf->count) {
+    const detail::TreeNode* p = walk.parent;
+    const int32_t end = s.first + s.leaf->count;
+    if (p != nullptr && i >= end && walk.child + 1 < p->count &&
+        i < end + p->children()[walk.child + 1]->pieces) {
+      s = detail::LeafSpot{p->children()[++walk.child], end};
+    } else if (p != nullptr && i < s.first && walk.child > 0 &&
+               i >= s.first - p->children()[walk.child - 1]->pieces) {
+      const detail::TreeNode* before = p->children()[--walk.child];
+      s = detail::LeafSpot{before, s.first - before->pieces};
+    } else {
+      descend(walk, i);
+    }
+  }
+  return s.leaf->pieceArray()[i - s.first];
+}
+
+// Asks for the bytes ahead of the anchor, piece i, just stepped onto (see
+// kAheadBytes).
+void TextCursor::prefetchAhead(int32_t i, int32_t direction) noexcept {
+  const std::string_view anchor = piece_->text.view();
+  if (direction == fetchDirection_ && (fetched_ - i) * direction >= 0) {
+    // Piece i was asked for: the window now starts after it.
+    aheadBytes_ -= static_cast<int64_t>(anchor.size());
+  } else {
+    fetched_ = i;
+    aheadBytes_ = 0;
+    fetchEdge_ = direction > 0 ? anchor.data() + anchor.size() : anchor.data();
+    fetchLength_ = static_cast<int32_t>(anchor.size());
+    fetchDirection_ = static_cast<int8_t>(direction);
+  }
+  int32_t passed = 0;
+  for (int64_t j = fetched_ + direction;
+       aheadBytes_ < kAheadBytes && passed < kAheadPieces && j >= 0 && j < root_->pieces;
+       j += direction, ++passed) {
+    const std::string_view bytes = pieceOn(fetchWalk_, static_cast<int32_t>(j)).text.view();
+    fetched_ = j;
+    aheadBytes_ += static_cast<int64_t>(bytes.size());
+    if (bytes.empty()) continue;
+    // Bytes that go on from those of a longer piece before them are a
+    // stream that the hardware follows already.
+    const bool streams =
+        (direction > 0 ? bytes.data() : bytes.data() + bytes.size()) == fetchEdge_ &&
+        static_cast<std::size_t>(fetchLength_) > kFetchBytes;
+    fetchEdge_ = direction > 0 ? bytes.data() + bytes.size() : bytes.data();
+    fetchLength_ = static_cast<int32_t>(bytes.size());
+    if (streams) continue;
+    // The prefetches stay in this loop: a function that only prefetches
+    // counts for the compiler as one without effects, and its calls go.
+    const std::size_t n = std::min(bytes.size(), kFetchBytes);
+    const char* first = direction > 0 ? bytes.data() : bytes.data() + bytes.size() - n;
+    // One address in each line of first[0 .. n), and the last byte's line.
+    for (std::size_t at = 0; at < n; at += kLine) __builtin_prefetch(first + at);
+    __builtin_prefetch(first + n - 1);
+  }
+}
 
 // Moves the anchor to the first byte of the next non-empty piece; false at
 // the end (the anchor then stays).
 bool TextCursor::stepForwardPiece() {
-  detail::LeafSpot spot = spot_;
+  LeafWalk walk = walk_;
   int32_t start = addChecked(start_, piece_->text.length());
   for (int32_t i = index_ + 1; i < root_->pieces; ++i) {
-    const Piece& p = detail::pieceIn(root_, spot, i);
+    const Piece& p = pieceOn(walk, i);
     if (p.text.empty()) continue;
-    prefetchAhead(spot, i, 1);
-    spot_ = spot;
+    walk_ = walk;
     piece_ = &p;
     index_ = i;
     start_ = start;
     offset_ = 0;
+    prefetchAhead(i, 1);
     return true;
   }
   return false;
@@ -83,16 +168,16 @@ bool TextCursor::stepForwardPiece() {
 // Moves the anchor to the last byte of the previous non-empty piece; false
 // at the start (the anchor then stays).
 bool TextCursor::stepBackwardPiece() {
-  detail::LeafSpot spot = spot_;
+  LeafWalk walk = walk_;
   for (int32_t i = index_ - 1; i >= 0; --i) {
-    const Piece& p = detail::pieceIn(root_, spot, i);
+    const Piece& p = pieceOn(walk, i);
     if (p.text.empty()) continue;
-    prefetchAhead(spot, i, -1);
-    spot_ = spot;
+    walk_ = walk;
     piece_ = &p;
     index_ = i;
     start_ -= p.text.length();
     offset_ = p.text.length() - 1;
+    prefetchAhead(i, -1);
     return true;
   }
   return false;

@@ -70,8 +70,22 @@ class TextCursor {
   PieceSeq piecesBefore() const;
 
  private:
+  // A leaf with its parent and its index there (parent null: none, or not
+  // known yet), so that a walk steps to the leaf beside it through the
+  // parent's array rather than by a descent from the root.
+  struct LeafWalk {
+    detail::LeafSpot spot;
+    const detail::TreeNode* parent = nullptr;
+    int32_t child = 0;
+  };
+
   bool stepForwardPiece();
   bool stepBackwardPiece();
+  void descend(LeafWalk& walk, int32_t i) const noexcept;
+  const Piece& pieceOn(LeafWalk& walk, int32_t i) const noexcept;
+  // Asks for the bytes of the pieces ahead of the anchor, piece i, on a
+  // walk in `direction` (1 or -1), before the walk reads them.
+  void prefetchAhead(int32_t i, int32_t direction) noexcept;
 
   // A tree of the buffer's pieces, made only when the buffer's sides are not
   // the two runs of one tree; otherwise the cursor reads the buffer's own.
@@ -81,16 +95,26 @@ class TextCursor {
   int32_t position_;
   // The anchor is the byte of the text nearest to position_ (the byte at
   // position_ when it is inside the text): piece index_ of the tree (never
-  // an empty one), which starts at start_ and lies in the leaf spot_, at
+  // an empty one), which starts at start_ and lies in the leaf walk_, at
   // offset offset_. overshoot_ is position_ minus the anchor's position: 0
   // inside the text, < 0 before it, > 0 after it.
   bool hasAnchor_ = false;
   const Piece* piece_ = nullptr;
-  detail::LeafSpot spot_;
+  LeafWalk walk_;
   int32_t index_ = 0;
   int32_t start_ = 0;
   int32_t offset_ = 0;
   int64_t overshoot_ = 0;
+  // What prefetchAhead asked for: the pieces after the anchor's through
+  // fetched_ on a walk in fetchDirection_ (0: none yet), aheadBytes_ bytes
+  // in all; fetched_ lies in the leaf of fetchWalk_, and its bytes end (in
+  // the walk's direction) at fetchEdge_, fetchLength_ of them.
+  LeafWalk fetchWalk_;
+  int64_t fetched_ = 0;
+  int64_t aheadBytes_ = 0;
+  const char* fetchEdge_ = nullptr;
+  int32_t fetchLength_ = 0;
+  int8_t fetchDirection_ = 0;
 };
 
 /// The byte at position i of the text (a convenience over TextCursor; O(pieces

@@ -134,6 +134,29 @@ TEST(ComputeLineBreaksScan, ALongTextScannedInPartsGivesEveryBreakOnce) {
           << "text starting " << escaped(text.substr(0, 4)) << (followsCR ? ", after a CR" : "");
     }
   }
+  // pieceOf copies the text into its storage in runs, scanning each run as
+  // it goes: pairs across the runs' edges, in one part and in many.
+  const std::string pieceTexts[] = {pairs, "x" + pairs, pairs.substr(0, 300'001),
+                                    "x" + pairs.substr(0, 300'000), mixed.substr(0, 300'002)};
+  for (const std::string& text : pieceTexts) {
+    const Piece p = pieceOf(text);
+    EXPECT_TRUE(p.text.view() == text) << text.size() << " bytes";
+    EXPECT_TRUE(p.breaks.toVector() == breaksOneByOne(text, false)) << text.size() << " bytes";
+  }
+}
+
+TEST(LineBreaks, WrittenTakesWhatTheWriterWrote) {
+  const LineBreaks b = LineBreaks::written(3, [](int32_t* room) {
+    room[0] = 1;
+    room[1] = 4;
+    room[2] = 9;
+  });
+  EXPECT_EQ(b.toVector(), (std::vector<int32_t>{1, 4, 9}));
+  EXPECT_EQ(b.suffixFrom(4).toVector(), (std::vector<int32_t>{0, 5}));
+  bool called = false;
+  EXPECT_TRUE(LineBreaks::written(0, [&](int32_t*) { called = true; }).empty());
+  EXPECT_FALSE(called);
+  EXPECT_THROW(LineBreaks::written(-1, [](int32_t*) {}), SubscriptError);
 }
 
 TEST(Str, AppendOnlyStorageGrowsWithoutChangingOldSlices) {
