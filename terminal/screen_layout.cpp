@@ -1,6 +1,7 @@
 #include "modal/terminal/screen_layout.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "modal/base/checked.hpp"
@@ -137,6 +138,19 @@ LineColumns takeLine(std::vector<LineColumns>& known, int32_t start) {
   return columnsOfLine(start);
 }
 
+// The width of the cell that starts at `at`; 1 at the line's end, where
+// the cursor takes a column of its own.
+int64_t cellWidthAt(const TextBuffer& b, const ColumnStop& at) {
+  TextCursor t(b, at.position);
+  std::array<char, 4> bytes{};
+  std::size_t k = 0;
+  for (; k < bytes.size() && t.valid() && t.get() != '\n'; t.next()) {
+    bytes[k++] = static_cast<char>(t.get());
+  }
+  if (k == 0) return 1;
+  return decodeCell(std::string_view(bytes.data(), k), at.column).width;
+}
+
 // How many lines the cursor's line, which starts at `start` and has
 // `line` recorded breaks before it, lies below the one the last frame
 // counted `previous` breaks before (negative: above), or `limit` lines
@@ -195,9 +209,13 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
   const ColumnStop cursorAt = columnOfPosition(b, cursorLine, c);
   frame.bytesRead += cursorAt.bytesRead;
   const int64_t cursorColumn = cursorAt.column;
+  // The view scrolls so that the cursor's cell shows whole (its start, when
+  // it is wider than the screen): a cell cut by an edge would show blank.
+  const int64_t cellWidth = cellWidthAt(b, cursorAt);
+  const int64_t cursorWidth = cellWidth >= 1 && cellWidth <= width ? cellWidth : 1;
   int64_t left = std::max<int64_t>(previous.leftColumn, 0);
   if (cursorColumn < left) left = cursorColumn;
-  if (cursorColumn >= left + width) left = cursorColumn - width + 1;
+  if (cursorColumn + cursorWidth > left + width) left = cursorColumn + cursorWidth - width;
   known.push_back(std::move(cursorLine));
 
   // The row of the cursor: where it was, moved by as many lines as the

@@ -99,6 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
                 6,
                 {"345678", "defghi", "~"},
                 5},
+        RowCase{"the view scrolls to show the cursor's wide character whole",
+                "abcd\xE4\xB8\xAD\n",
+                4,
+                5,
+                {"bcd\xE4\xB8\xAD", "~", "~"},
+                3},
+        RowCase{"and its control byte", "abcd\x01\n", 4, 5, {"bcd^A", "~", "~"}, 3},
+        RowCase{"a cell wider than the screen only needs its start on it",
+                "a\xFF\n",
+                1,
+                3,
+                {"a  ", "~", "~"},
+                1},
         RowCase{"a cell cut by the left edge shows blank",
                 "\tx\n0123456789ab\n",
                 1,
@@ -297,6 +310,15 @@ int64_t referenceColumn(const std::string& line, std::size_t i) {
   return end;
 }
 
+// The width of the cell that holds byte i of `line` (i == size: the end,
+// where the cursor takes one column).
+int64_t referenceWidth(const std::string& line, std::size_t i) {
+  for (const ReferenceCell& cell : referenceCells(line)) {
+    if (i < cell.first + cell.length) return cell.width;
+  }
+  return 1;
+}
+
 // The lines of `text` split at "\n" only, with their starts.
 std::vector<std::pair<std::size_t, std::string>> linesOf(const std::string& text) {
   std::vector<std::pair<std::size_t, std::string>> lines;
@@ -323,6 +345,11 @@ void expectAsReference(const Session& s, const Frame& f, int32_t rows, int32_t w
   const int64_t left = f.view.leftColumn;
   ASSERT_LE(left, column);
   ASSERT_LT(column, left + width);
+  // The cursor's cell shows whole where the screen is wide enough for it.
+  const int64_t cell = referenceWidth(line, c - lines[cursorLine].first);
+  if (cell <= width) {
+    ASSERT_LE(column + cell, left + width);
+  }
   if (s.mode != Mode::commandLine) {
     EXPECT_EQ(f.cursorColumn, column - left);
   }
