@@ -374,8 +374,8 @@ std::size_t topLine(const Session& s, const Frame& f) {
 }
 
 // What lines are made of: plain bytes, tabs, control bytes (a lone "\r"
-// among them, and one before a line's "\n"), UTF-8 characters of one and two columns and of none,
-// and bytes of no character.
+// among them), UTF-8 characters of one and two columns and of none, and
+// bytes of no character.
 const std::vector<std::string> kBits = {"a",
                                         "b",
                                         "word ",
@@ -403,14 +403,15 @@ std::string randomText(std::mt19937& rng) {
     const int bits =
         rng() % 3 == 0 ? 200 + static_cast<int>(rng() % 600) : static_cast<int>(rng() % 25);
     for (int i = 0; i < bits; ++i) text += kBits[rng() % kBits.size()];
-    if (rng() % 4 == 0) text += '\r';
+    if (rng() % 4 == 0) text += '\r';  // a "\r\n" line end, or a lone "\r" at the end
     if (l + 1 < lines || rng() % 2 == 0) text += '\n';
   }
   return text;
 }
 
 // Keys that move along and across lines, jump, and edit: typed bytes, tabs,
-// characters of several bytes and parts of them, deletions, undo and redo.
+// characters of several bytes and parts of them, Enter, deletions (counts
+// of x, Backspace over a line's start), undo and redo.
 const std::vector<std::string> kKeys = {"l",
                                         "l",
                                         "l",
