@@ -36,16 +36,20 @@ void forEachCell(std::string_view text, int64_t column, F f) {
   }
 }
 
-// `text` cut to `width` columns, as a row shows it.
-std::string cutToWidth(std::string_view text, int32_t width) {
+// The columns [left, left + width) of `text`, as a row shows them: a cell
+// cut by an edge shows its visible columns blank.
+std::string cutToColumns(std::string_view text, int64_t left, int32_t width) {
   std::string out;
+  const int64_t right = left + width;
   forEachCell(text, 0, [&](const Cell& cell, std::string_view bytes, int64_t column) {
     const int64_t end = column + cell.width;
-    if (column >= width) return;
-    if (end <= width) {
+    if (column >= right) return;
+    if (column >= left && end <= right) {
       appendCellText(out, cell, bytes);
     } else {
-      out.append(static_cast<std::size_t>(width - column), ' ');
+      out.append(static_cast<std::size_t>(
+                     std::max<int64_t>(std::min(end, right) - std::max(column, left), 0)),
+                 ' ');
     }
   });
   return out;
@@ -259,11 +263,15 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
   }
 
   std::string status;
+  int64_t statusLeft = 0;
   if (session.mode == Mode::commandLine) {
+    // A command line wider than the screen shows its end, with the cursor
+    // after it on the last column.
     status = ":" + session.commandLine;
+    const int64_t typed = displayWidth(status);
+    statusLeft = std::max<int64_t>(typed - (int64_t{width} - 1), 0);
     frame.cursorRow = textRows;
-    frame.cursorColumn =
-        static_cast<int32_t>(std::min<int64_t>(displayWidth(status), int64_t{width} - 1));
+    frame.cursorColumn = static_cast<int32_t>(typed - statusLeft);
   } else {
     status = session.fileName + (session.modified ? " [+]" : "") + "  " + modeName(session.mode) +
              "  " + std::to_string(int64_t{lineAtStart} + 1) + ":" +
@@ -273,7 +281,7 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
     frame.cursorRow = row;
     frame.cursorColumn = static_cast<int32_t>(cursorColumn - left);
   }
-  frame.status = cutToWidth(status, width);
+  frame.status = cutToColumns(status, statusLeft, width);
   frame.view.cursorRow = row;
   frame.view.cursorLine = lineAtStart;
   frame.view.leftColumn = left;

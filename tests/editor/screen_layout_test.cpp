@@ -211,6 +211,23 @@ TEST_F(Layout, TheCommandLineTakesTheStatusLineAndTheCursor) {
   EXPECT_EQ(f.cursorColumn, 4);
 }
 
+TEST_F(Layout, ACommandLineWiderThanTheScreenShowsItsEnd) {
+  // Five columns of it on a screen six wide, the cursor after them.
+  const struct {
+    const char* keys;
+    const char* status;
+  } cases[] = {{":w abcdefgh", "defgh"},
+               {":w abcd\tx", "bcd x"},
+               {":w \xE4\xB8\xAD"
+                "abcd",
+                " abcd"}};
+  for (const auto& c : cases) {
+    const Frame f = layoutFrame(pressKeys(at("ab\n", 0), c.keys), View{}, 4, 6);
+    EXPECT_EQ(f.status, c.status) << c.keys;
+    EXPECT_EQ(f.cursorColumn, 5) << c.keys;
+  }
+}
+
 // The reference: a whole line turned into cells from its start, one byte at
 // a time, by a state machine that holds a UTF-8 sequence until it is
 // complete or broken (no marks, no look-ahead).
