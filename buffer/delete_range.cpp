@@ -57,6 +57,22 @@ TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
   if (start < buffer.gapIdx && !buffer.rightPieces.empty()) throwSubscript();
   if (buffer.rightPieces.empty()) return buffer;
 
+  // A run inside the piece after the gap (an "x", a forward delete): that
+  // piece is replaced by its prefix before the gap and its suffix after
+  // it, which become the gap's edges; no tree path is copied. The general
+  // case below gives the same pieces.
+  const Piece& head = buffer.rightPieces.head();
+  if (!head.text.empty() && int64_t{end} <= int64_t{buffer.gapIdx} + head.text.length()) {
+    const int32_t pe = addChecked(buffer.gapIdx, head.text.length());
+    const int32_t o = subChecked(start, buffer.gapIdx);
+    Piece pieces[2];
+    int32_t m = 0;
+    if (o > 0) pieces[m++] = prefixOf(head, o);
+    const int32_t before = m;
+    if (end < pe) pieces[m++] = suffixOf(head, subChecked(end, buffer.gapIdx));
+    return detail::replaceAfterGap(buffer, pieces, m, before);
+  }
+
   // The pieces that end before start cross the gap as in a move to start;
   // after such a move (the usual case) there are none.
   detail::Fused f = detail::fused(buffer);

@@ -37,12 +37,22 @@ int32_t columnOf(int32_t idx, const PieceSeq& leftPieces, const LineBreaks& brea
   // No break of this piece lies at or before rel: the nearest one is the last
   // break of the nearest earlier piece that has any.
   int32_t s = subChecked(idx, rel);
-  if (leftPieces.reversed()) {
+  // A first edge (the piece at a buffer's gap) is looked at alone, then the run.
+  const Piece* edge = leftPieces.edge();
+  const bool edgeFirst = edge != nullptr && !leftPieces.edgeLast();
+  if (edgeFirst) {
+    s = subChecked(s, edge->text.length());
+    if (!edge->breaks.empty()) {
+      const int32_t h = addChecked(s, edge->breaks.last());
+      return subChecked(subChecked(idx, h), 1);
+    }
+  }
+  if (leftPieces.reversed() && (edge == nullptr || edgeFirst)) {
     // The run is [from, to) of the tree, nearest last: the nearest piece
     // with a break is the one that holds the run's last break.
-    const detail::TreeNode* root = leftPieces.root().get();
+    const detail::TreeNode* root = leftPieces.tree();
     const int32_t from = leftPieces.from();
-    const int32_t to = from + leftPieces.size();
+    const int32_t to = from + leftPieces.runSize();
     const detail::Sums atFrom = detail::sumsBefore(root, from);
     const detail::Sums atTo = detail::sumsBefore(root, to);
     if (atTo.breaks == atFrom.breaks) return idx;
@@ -55,7 +65,10 @@ int32_t columnOf(int32_t idx, const PieceSeq& leftPieces, const LineBreaks& brea
     const int32_t h = addChecked(s, p.breaks.last());
     return subChecked(subChecked(idx, h), 1);
   }
-  for (const Piece& p : leftPieces) {
+  auto it = leftPieces.begin();
+  if (edgeFirst) ++it;
+  for (; it != leftPieces.end(); ++it) {
+    const Piece& p = *it;
     s = subChecked(s, p.text.length());
     if (!p.breaks.empty()) {
       const int32_t h = addChecked(s, p.breaks.last());

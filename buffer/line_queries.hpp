@@ -17,10 +17,10 @@ int32_t lineStartBefore(const PieceSeq& leftPieces, int32_t n, const Piece& piec
 
 /// The column of position idx, from the vectors only: `breaks` belongs to
 /// the piece that holds idx at offset rel, `leftPieces` are the pieces before
-/// that piece, nearest first. When they are a run of a tree read backward
-/// (as every buffer's left side and TextCursor::piecesBefore are), the
-/// nearest earlier break is found from the tree's break counts in one
-/// descent; otherwise the pieces are walked.
+/// that piece, nearest first. When they are a run of a tree read backward,
+/// after a first edge or none (as every buffer's left side and
+/// TextCursor::piecesBefore are), the nearest earlier break is found from
+/// the tree's break counts in one descent; otherwise the pieces are walked.
 int32_t columnOf(int32_t idx, const PieceSeq& leftPieces, const LineBreaks& breaks, int32_t rel);
 
 }  // namespace modal

@@ -6,9 +6,8 @@ namespace modal {
 
 namespace {
 
-PieceSeq wholeTree(detail::TreeRef root) {
-  const int32_t n = root.pieces();
-  return PieceSeq(std::move(root), 0, n, false);
+PieceSeq wholeTree(const detail::TreeRef& root) {
+  return PieceSeq(root, 0, root.pieces(), false);
 }
 
 // Same slice: the same bytes of the same storage and the same breaks slice.
@@ -31,31 +30,59 @@ PieceSeq::PieceSeq(const std::vector<Piece>& pieces)
 PieceSeq::PieceSeq(const List<Piece>& list)
     : PieceSeq(std::vector<Piece>(list.begin(), list.end())) {}
 
+PieceSeq::PieceSeq(const detail::TreeNode* root, int32_t from, int32_t size, bool reversed,
+                   const Piece& edge, bool edgeLast)
+    : ptr_(reinterpret_cast<std::uintptr_t>(
+               detail::makeEdgeBlock(edge, detail::TreeRef::share(root))) |
+           kEdge | (edgeLast && size > 0 ? kEdgeLast : 0)),
+      from_(from),
+      count_(reversed && size > 1 ? -size : size) {}
+
 const Piece& PieceSeq::head() const {
   if (empty()) throwSubscript();
-  return detail::pieceAt(root_.get(), treeIndex(0));
+  if ((ptr_ & kEdge) != 0 && !edgeLast()) return block()->piece;
+  return detail::pieceAt(tree(), treeIndex(0));
 }
 
 PieceSeq PieceSeq::tail() const {
   if (empty()) throwSubscript();
-  const int32_t n = size() - 1;
-  return reversed() ? PieceSeq(root_, from_, n, true) : PieceSeq(root_, from_ + 1, n, false);
+  if ((ptr_ & kEdge) != 0 && !edgeLast()) return run();
+  const int32_t n = runSize() - 1;
+  const int32_t from = reversed() ? from_ : from_ + 1;
+  if ((ptr_ & kEdge) != 0) return PieceSeq(tree(), from, n, reversed(), block()->piece, true);
+  return PieceSeq(tree(), from, n, reversed());
 }
 
 PieceSeq PieceSeq::reverse() const noexcept {
-  return PieceSeq(root_, from_, size(), !reversed());
+  PieceSeq out(*this);
+  if (runSize() > 1) out.count_ = -out.count_;
+  if ((ptr_ & kEdge) != 0 && count_ != 0) out.ptr_ ^= kEdgeLast;
+  return out;
 }
 
 const Piece& PieceSeq::at(int32_t i) const {
   checkIndex(i, size());
-  return detail::pieceAt(root_.get(), treeIndex(i));
+  if ((ptr_ & kEdge) != 0) {
+    if (!edgeLast()) {
+      if (i == 0) return block()->piece;
+      --i;
+    } else if (i == runSize()) {
+      return block()->piece;
+    }
+  }
+  return detail::pieceAt(tree(), treeIndex(i));
 }
 
 bool PieceSeq::sameNodes(const PieceSeq& other) const noexcept {
   if (size() != other.size()) return false;
   if (empty()) return true;
-  if (root_.get() == other.root_.get() && from_ == other.from_ && count_ == other.count_) {
-    return true;
+  if (tree() == other.tree() && from_ == other.from_ && count_ == other.count_) {
+    const Piece* e = edge();
+    const Piece* o = other.edge();
+    if (e == nullptr && o == nullptr) return true;
+    if (e != nullptr && o != nullptr && edgeLast() == other.edgeLast() && sameSlice(*e, *o)) {
+      return true;
+    }
   }
   auto a = begin();
   for (auto b = other.begin(); b != other.end(); ++a, ++b) {
@@ -67,23 +94,36 @@ bool PieceSeq::sameNodes(const PieceSeq& other) const noexcept {
 PieceSeq::iterator PieceSeq::begin() const noexcept {
   iterator it;
   if (empty()) return it;
-  it.root_ = root_.get();
-  it.index_ = treeIndex(0);
-  it.spot_ = detail::leafOf(it.root_, it.index_);
+  it.root_ = tree();
   it.remaining_ = size();
+  it.run_ = runSize();
   it.step_ = reversed() ? -1 : 1;
+  if (it.run_ > 0) it.index_ = treeIndex(0);
+  if ((ptr_ & kEdge) != 0) {
+    it.edge_ = &block()->piece;
+    it.onEdge_ = !edgeLast();
+    if (it.onEdge_) return it;
+  }
+  it.spot_ = detail::leafOf(it.root_, it.index_);
   return it;
 }
 
 PieceSeq cons(const Piece& piece, const PieceSeq& seq) {
-  if (seq.empty()) return PieceSeq(detail::buildTree(&piece, 1), 0, 1, false);
-  const int32_t n = addChecked(seq.size(), 1);
-  if (seq.reversed()) {
-    const int32_t at = seq.from_ + seq.size();
-    return PieceSeq(detail::spliceTree(seq.root_, at, at, &piece, 1), seq.from_, n, true);
+  addChecked(seq.size(), 1);
+  const int32_t runSize = seq.runSize();
+  if (seq.edge() == nullptr) {
+    // The piece becomes the first edge; the run stays as it is.
+    return PieceSeq(seq.tree(), seq.from_, runSize, seq.reversed(), piece, false);
   }
-  return PieceSeq(detail::spliceTree(seq.root_, seq.from_, seq.from_, &piece, 1), seq.from_, n,
-                  false);
+  // A first edge goes into the tree at the run's front and the new piece
+  // becomes the edge; before a last edge, the new piece goes into the tree.
+  const bool last = seq.edgeLast();
+  const Piece& into = last ? piece : *seq.edge();
+  if (runSize == 0) return PieceSeq(detail::buildTree(&into, 1), 0, 1, false, piece, false);
+  // The run's front is its first tree index, or its last when read backward.
+  const int32_t at = seq.reversed() ? seq.from_ + runSize : seq.from_;
+  const detail::TreeRef t = detail::spliceTree(seq.treeRef(), at, at, &into, 1);
+  return PieceSeq(t, seq.from_, runSize + 1, seq.reversed(), last ? *seq.edge() : piece, last);
 }
 
 }  // namespace modal

@@ -12,6 +12,11 @@ namespace modal::detail {
 namespace {
 
 static_assert(std::is_nothrow_copy_constructible_v<Piece>);
+// An edge block fits the allocator's 64-byte blocks, as a bare Piece with a
+// count does: the tree reference it holds costs no memory.
+static_assert(sizeof(EdgeBlock) <= 56);
+// PieceSeq tags the low two bits of its pointers to nodes and edge blocks.
+static_assert(alignof(EdgeBlock) >= 4 && alignof(TreeNode) >= 4);
 static_assert(alignof(Piece) <= alignof(TreeNode) && alignof(TreeNode*) <= alignof(TreeNode));
 
 constexpr int32_t kLeafMin = kLeafMax / 2;
@@ -298,8 +303,10 @@ std::pair<TreeRef, TreeRef> splitNode(const TreeNode* node, int32_t i) {
           concatTrees(std::move(r), kidsAsTree(node, k + 1, node->count))};
 }
 
-// The replacement within one leaf, copying the path above it; false when
-// the leaf would underflow or the replacement is too large for two leaves.
+// The replacement within one leaf, or within one leaf and the next one
+// under the same parent, copying the path above it; false when a leaf or
+// that parent would underflow or the replacement is too large for two
+// leaves.
 bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m,
                   TreeRef& result) {
   struct Step {
@@ -320,9 +327,22 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
     path[depth++] = Step{node, k};
     node = node->children()[k];
   }
-  if (b > first + node->count) return false;
-  const int32_t n = node->count - (b - a) + m;
+  // A range that runs on into the next leaf (a join across two leaves, the
+  // edges put back over a gap at a leaf's end) takes that leaf in too.
+  const TreeNode* next = nullptr;
+  if (b > first + node->count) {
+    if (depth == 0) return false;
+    const Step& s = path[depth - 1];
+    if (s.kid + 1 >= s.node->count) return false;
+    next = s.node->children()[s.kid + 1];
+    if (b > first + node->count + next->count) return false;
+  }
+  const int32_t held = node->count + (next == nullptr ? 0 : next->count);
+  const int32_t n = held - (b - a) + m;
   if (n > 2 * kLeafMax || (depth > 0 && n < kLeafMin)) return false;
+  // Two leaves that become one leave their parent a child short.
+  const bool shrinks = next != nullptr && n <= kLeafMax;
+  if (shrinks && depth > 1 && path[depth - 1].node->count - 1 < kInnerMax / 2) return false;
   if (n == 0) {
     result = TreeRef();
     return true;
@@ -331,12 +351,17 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
   g.leaf = true;
   g.addPieces(node, 0, a - first);
   for (int32_t i = 0; i < m; ++i) g.pieces[g.n++] = repl + i;
-  g.addPieces(node, b - first, node->count);
+  if (next == nullptr) {
+    g.addPieces(node, b - first, node->count);
+  } else {
+    g.addPieces(next, b - first - node->count, next->count);
+  }
   TreeRef level[2];
   int32_t nl = g.cut(level);
+  int32_t span = next == nullptr ? 1 : 2;  // the children the level replaces above
   while (depth > 0) {
     const Step s = path[--depth];
-    if (nl == 1) {
+    if (nl == 1 && span == 1) {
       level[0] = TreeRef::adopt(replaceKid(s.node, s.kid, std::move(level[0])));
       continue;
     }
@@ -344,11 +369,17 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
     up.leaf = false;
     up.addKids(s.node, 0, s.kid);
     for (int32_t i = 0; i < nl; ++i) up.kids[up.n++] = level[i].get();
-    up.addKids(s.node, s.kid + 1, s.node->count);
-    TreeRef next[2];
-    nl = up.cut(next);
-    level[0] = std::move(next[0]);
-    level[1] = std::move(next[1]);
+    up.addKids(s.node, s.kid + span, s.node->count);
+    span = 1;
+    if (up.n == 1) {
+      // A root left with one child: the child is the tree.
+      result = std::move(level[0]);
+      return true;
+    }
+    TreeRef next2[2];
+    nl = up.cut(next2);
+    level[0] = std::move(next2[0]);
+    level[1] = std::move(next2[1]);
   }
   result = rootOf(level, nl);
   return true;
@@ -409,6 +440,19 @@ bool anyEmptyIn(const TreeNode* node, int32_t off, int32_t lo, int32_t hi) noexc
 void releaseCachedTreeNodes() noexcept {
   releaseBlocks<true>(std::make_integer_sequence<int32_t, kLeafMax>());
   releaseBlocks<false>(std::make_integer_sequence<int32_t, kInnerMax>());
+  NodePool<sizeof(EdgeBlock)>::release();
+}
+
+EdgeBlock* makeEdgeBlock(const Piece& piece, TreeRef tree) {
+  void* block = NodePool<sizeof(EdgeBlock)>::take();
+  return ::new (block) EdgeBlock{{1}, piece, std::move(tree)};
+}
+
+void releaseEdgeBlock(const EdgeBlock* block) noexcept {
+  if (block == nullptr || !dropReference(block->refs)) return;
+  auto* b = const_cast<EdgeBlock*>(block);
+  b->~EdgeBlock();
+  NodePool<sizeof(EdgeBlock)>::give(b);
 }
 
 void releaseNode(const TreeNode* root) noexcept {

@@ -136,6 +136,29 @@ class TreeRef {
   TreeNode* node_ = nullptr;
 };
 
+/// One piece held beside a tree, in a counted block of its own: how a
+/// buffer keeps the pieces at its gap out of the tree (see PieceSeq), so
+/// that an edit at the gap makes this one block and copies no tree path.
+/// The block also holds a reference to the tree of the run it stands
+/// beside, so that a side stays one pointer and two counts. Immutable once
+/// made.
+struct EdgeBlock {
+  mutable std::atomic<std::size_t> refs{1};
+  Piece piece;
+  TreeRef tree;
+};
+
+/// A block of `piece` beside `tree`, with one reference for the caller.
+/// Blocks come from a per-thread pool, like the nodes.
+EdgeBlock* makeEdgeBlock(const Piece& piece, TreeRef tree);
+/// Adds a reference to `block`.
+inline void shareEdgeBlock(const EdgeBlock* block) noexcept {
+  block->refs.fetch_add(1, std::memory_order_relaxed);
+}
+/// Drops one reference to `block` and frees it (and its share of the tree)
+/// when it was the last one.
+void releaseEdgeBlock(const EdgeBlock* block) noexcept;
+
 /// Byte and break counts of a run of pieces.
 struct Sums {
   int64_t length = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "modal/base/checked.hpp"
@@ -111,9 +112,10 @@ struct TreeView {
   TreeRef owned;  // the tree made for a buffer of another form
 
   explicit TreeView(const TextBuffer& buffer) {
-    if (detail::isOneTree(buffer)) {
-      root = (buffer.rightPieces.empty() ? buffer.leftPieces : buffer.rightPieces).root().get();
-      gap = buffer.leftPieces.size();
+    detail::GapForm g;
+    if (detail::gapFormOf(buffer, g) && g.plain()) {
+      root = g.root;
+      gap = g.a;
     } else {
       Fused f = detail::fused(buffer);
       owned = std::move(f.root);
@@ -140,11 +142,102 @@ TextBuffer passRightTo(const TextBuffer& buffer, TreeView v, const Place& place)
 
 // The right side's bytes, from the tree's sums.
 int64_t lengthOf(const PieceSeq& seq) {
-  if (seq.empty()) return 0;
-  const detail::TreeNode* root = seq.root().get();
-  const int32_t end = seq.from() + seq.size();
+  const Piece* edge = seq.edge();
+  const int64_t edgeLength = edge == nullptr ? 0 : edge->text.length();
+  if (seq.runSize() == 0) return edgeLength;
+  const detail::TreeNode* root = seq.tree();
+  const int32_t end = seq.from() + seq.runSize();
   const int64_t through = end == root->pieces ? root->length : detail::sumsBefore(root, end).length;
-  return through - detail::sumsBefore(root, seq.from()).length;
+  return edgeLength + through - detail::sumsBefore(root, seq.from()).length;
+}
+
+// The one-tree form of a buffer: the buffer's own tree, or (for a buffer of
+// another form) a new one of its pieces, all of them in the runs, which the
+// form then owns. The edges point into the buffer.
+struct Form {
+  TreeRef owned;
+  const detail::TreeNode* root = nullptr;
+  int32_t a = 0;
+  int32_t b = 0;
+  const Piece* left = nullptr;
+  const Piece* right = nullptr;
+};
+
+Form formOf(const TextBuffer& buffer) {
+  detail::GapForm g;
+  if (detail::gapFormOf(buffer, g)) return Form{TreeRef(), g.root, g.a, g.b, g.left, g.right};
+  Fused f = detail::fused(buffer);
+  const detail::TreeNode* root = f.root.get();
+  return Form{std::move(f.root), root, f.gap, f.gap, nullptr, nullptr};
+}
+
+// Pieces in text order, without copying them; a few kept in place.
+class PieceRefs {
+ public:
+  void push(const Piece* p) {
+    if (n_ < kInline) {
+      inline_[n_] = p;
+    } else {
+      if (n_ == kInline) more_.assign(inline_, inline_ + kInline);
+      more_.push_back(p);
+    }
+    ++n_;
+  }
+  int32_t size() const noexcept { return n_; }
+  const Piece* operator[](int32_t i) const noexcept {
+    return n_ <= kInline ? inline_[i] : more_[static_cast<std::size_t>(i)];
+  }
+
+ private:
+  static constexpr int32_t kInline = 6;
+  const Piece* inline_[kInline] = {};
+  std::vector<const Piece*> more_;
+  int32_t n_ = 0;
+};
+
+// The buffer of the tree `root` with its runs [0, a) and [b, n), and
+// between them the pieces `mid` (text order), the first `before` of them
+// left of the gap. The piece on each side of the gap becomes that side's
+// edge; any others go into the tree in one splice, which also drops the
+// pieces [a, b). So an edit that leaves at most one piece on each side of
+// the gap makes only the edge blocks, and copies no path.
+TextBuffer withGapPieces(const TextBuffer& buffer, const detail::TreeNode* root, int32_t a,
+                         int32_t b, const PieceRefs& mid, int32_t before, int32_t gapIdx,
+                         int32_t gapLine) {
+  TreeRef spliced;
+  const int32_t m = mid.size();
+  const Piece* left = before > 0 ? mid[before - 1] : nullptr;
+  const Piece* right = before < m ? mid[before] : nullptr;
+  if (before > 1 || m - before > 1) {
+    // The others, copied next to each other (a few on the stack).
+    constexpr int32_t kFew = 4;
+    Piece few[kFew];
+    std::vector<Piece> many;
+    const int32_t k = m - (left != nullptr ? 1 : 0) - (right != nullptr ? 1 : 0);
+    if (k > kFew) many.resize(static_cast<std::size_t>(k));
+    Piece* others = k > kFew ? many.data() : few;
+    int32_t o = 0;
+    for (int32_t i = 0; i + 1 < before; ++i) others[o++] = *mid[i];
+    for (int32_t i = before + 1; i < m; ++i) others[o++] = *mid[i];
+    spliced = detail::spliceTree(TreeRef::share(root), a, b, others, o);
+    root = spliced.get();
+    a += std::max(before - 1, 0);
+    b = a;
+  }
+  const int32_t n = root == nullptr ? 0 : root->pieces;
+  // A side that keeps its edge and its run is the buffer's own (no new block).
+  const PieceSeq& oldLeft = buffer.leftPieces;
+  const PieceSeq& oldRight = buffer.rightPieces;
+  const bool sameTree = root == oldLeft.tree() && root == oldRight.tree();
+  PieceSeq leftSide = sameTree && left == oldLeft.edge() && a == oldLeft.runSize() ? oldLeft
+                      : left == nullptr ? PieceSeq(root, 0, a, true)
+                                        : PieceSeq(root, 0, a, true, *left, false);
+  PieceSeq rightSide =
+      sameTree && right == oldRight.edge() && b == oldRight.from() && n - b == oldRight.runSize()
+          ? oldRight
+      : right == nullptr ? PieceSeq(root, b, n - b, false)
+                         : PieceSeq(root, b, n - b, false, *right, false);
+  return TextBuffer{gapLine, gapIdx, std::move(rightSide), std::move(leftSide)};
 }
 
 // Calls f(piece, start) for every piece in text order.
@@ -163,27 +256,46 @@ void forEachPiece(const TextBuffer& buffer, F f) {
 
 }  // namespace
 
-bool detail::isOneTree(const TextBuffer& buffer) noexcept {
+bool detail::gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept {
   const PieceSeq& left = buffer.leftPieces;
   const PieceSeq& right = buffer.rightPieces;
-  const TreeNode* root = right.empty() ? left.root().get() : right.root().get();
+  if ((left.edge() != nullptr && left.edgeLast()) ||
+      (right.edge() != nullptr && right.edgeLast())) {
+    return false;
+  }
+  const int32_t leftRun = left.runSize();
+  const int32_t rightRun = right.runSize();
+  const TreeNode* root = rightRun > 0 ? right.tree() : leftRun > 0 ? left.tree() : nullptr;
+  if (root == nullptr) root = right.tree() != nullptr ? right.tree() : left.tree();
   const int32_t n = root == nullptr ? 0 : root->pieces;
-  if (static_cast<int64_t>(left.size()) + right.size() != n) return false;
-  if (!right.empty() &&
-      (right.root().get() != root || right.reversed() || right.from() + right.size() != n)) {
+  if (leftRun > 0 &&
+      (left.tree() != root || left.from() != 0 || (leftRun > 1 && !left.reversed()))) {
     return false;
   }
-  if (!left.empty() &&
-      (left.root().get() != root || left.from() != 0 || (left.size() > 1 && !left.reversed()))) {
+  if (rightRun > 0 && (right.tree() != root || right.reversed() || right.from() + rightRun != n)) {
     return false;
   }
+  const int32_t b = rightRun > 0 ? right.from() : n;
+  if (leftRun > b) return false;
+  form = GapForm{root, leftRun, b, left.edge(), right.edge()};
   return true;
 }
 
+bool detail::isOneTree(const TextBuffer& buffer) noexcept {
+  GapForm form;
+  return gapFormOf(buffer, form);
+}
+
 detail::Fused detail::fused(const TextBuffer& buffer) {
-  if (isOneTree(buffer)) {
-    return Fused{buffer.rightPieces.empty() ? buffer.leftPieces.root() : buffer.rightPieces.root(),
-                 buffer.leftPieces.size()};
+  GapForm g;
+  if (gapFormOf(buffer, g)) {
+    TreeRef root = TreeRef::share(g.root);
+    if (g.plain()) return Fused{std::move(root), g.a};
+    Piece edges[2];
+    int32_t m = 0;
+    if (g.left != nullptr) edges[m++] = *g.left;
+    if (g.right != nullptr) edges[m++] = *g.right;
+    return Fused{spliceTree(root, g.a, g.b, edges, m), g.a + (g.left != nullptr ? 1 : 0)};
   }
   std::vector<Piece> pieces;
   pieces.reserve(static_cast<std::size_t>(buffer.leftPieces.size()) +
@@ -207,44 +319,92 @@ std::vector<const Piece*> detail::leftInTextOrder(const TextBuffer& buffer) {
 }
 
 const Piece* pieceBeforeGap(const TextBuffer& buffer) noexcept {
+  if (const Piece* edge = buffer.leftPieces.edge();
+      edge != nullptr && !buffer.leftPieces.edgeLast()) {
+    return edge;
+  }
   return buffer.leftPieces.empty() ? nullptr : &*buffer.leftPieces.begin();
 }
 
 const Piece* pieceAfterGap(const TextBuffer& buffer) noexcept {
+  if (const Piece* edge = buffer.rightPieces.edge();
+      edge != nullptr && !buffer.rightPieces.edgeLast()) {
+    return edge;
+  }
   return buffer.rightPieces.empty() ? nullptr : &*buffer.rightPieces.begin();
 }
+
+// Each edit at the gap takes the buffer's one-tree form apart, replaces the
+// piece at the gap, and gives the pieces now at the gap to withGapPieces.
+// The piece before the gap is the left edge or, without one, the left run's
+// last piece (a - 1), which is then left out of the run; likewise after.
 
 // The gap-edge signatures take pieces by value, as the editing layer calls them.
 TextBuffer pushBeforeGap(const TextBuffer& buffer,
                          Piece piece) {  // NOLINT(performance-unnecessary-value-param)
   const int32_t line = addChecked(buffer.gapLine, piece.breaks.count());
   const int32_t idx = addChecked(buffer.gapIdx, piece.text.length());
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap, &piece, 1), f.gap + 1, idx,
-                          line);
+  Form f = formOf(buffer);
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  mid.push(&piece);
+  const int32_t before = mid.size();
+  if (f.right != nullptr) mid.push(f.right);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, before, idx, line);
 }
 
 TextBuffer pushAfterGap(const TextBuffer& buffer,
                         Piece piece) {  // NOLINT(performance-unnecessary-value-param)
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap, &piece, 1), f.gap, buffer.gapIdx,
-                          buffer.gapLine);
+  Form f = formOf(buffer);
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  const int32_t before = mid.size();
+  mid.push(&piece);
+  if (f.right != nullptr) mid.push(f.right);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, before, buffer.gapIdx, buffer.gapLine);
 }
+
+namespace {
+
+// The form without the piece that ends at the gap (there is one).
+Form dropLeftOf(Form f) {
+  if (f.left != nullptr) {
+    f.left = nullptr;
+  } else {
+    --f.a;
+  }
+  return f;
+}
+
+// The form without the piece that starts at the gap (there is one).
+Form dropRightOf(Form f) {
+  if (f.right != nullptr) {
+    f.right = nullptr;
+  } else {
+    ++f.b;
+  }
+  return f;
+}
+
+}  // namespace
 
 TextBuffer dropBeforeGap(const TextBuffer& buffer) {
   const Piece& p = buffer.leftPieces.head();
   const int32_t line = subChecked(buffer.gapLine, p.breaks.count());
   const int32_t idx = subChecked(buffer.gapIdx, p.text.length());
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap - 1, f.gap, nullptr, 0), f.gap - 1, idx,
-                          line);
+  Form f = dropLeftOf(formOf(buffer));
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  if (f.right != nullptr) mid.push(f.right);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, 0, idx, line);
 }
 
 TextBuffer dropAfterGap(const TextBuffer& buffer) {
   if (buffer.rightPieces.empty()) throwSubscript();
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap + 1, nullptr, 0), f.gap,
-                          buffer.gapIdx, buffer.gapLine);
+  Form f = dropRightOf(formOf(buffer));
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, mid.size(), buffer.gapIdx, buffer.gapLine);
 }
 
 TextBuffer replaceBeforeGap(const TextBuffer& buffer,
@@ -253,25 +413,34 @@ TextBuffer replaceBeforeGap(const TextBuffer& buffer,
   const int32_t line =
       addChecked(subChecked(buffer.gapLine, p.breaks.count()), piece.breaks.count());
   const int32_t idx = addChecked(subChecked(buffer.gapIdx, p.text.length()), piece.text.length());
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap - 1, f.gap, &piece, 1), f.gap, idx,
-                          line);
+  Form f = dropLeftOf(formOf(buffer));
+  PieceRefs mid;
+  mid.push(&piece);
+  if (f.right != nullptr) mid.push(f.right);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, 1, idx, line);
 }
 
 TextBuffer replaceAfterGap(const TextBuffer& buffer, const std::vector<Piece>& pieces,
                            int32_t before) {
+  return detail::replaceAfterGap(buffer, pieces.data(), lengthOf(pieces.size()), before);
+}
+
+TextBuffer detail::replaceAfterGap(const TextBuffer& buffer, const Piece* pieces, int32_t m,
+                                   int32_t before) {
   if (buffer.rightPieces.empty()) throwSubscript();
-  const int32_t m = lengthOf(pieces.size());
   if (before < 0 || before > m) throwSubscript();
   int32_t idx = buffer.gapIdx;
   int32_t line = buffer.gapLine;
   for (int32_t i = 0; i < before; ++i) {
-    idx = addChecked(idx, pieces[static_cast<std::size_t>(i)].text.length());
-    line = addChecked(line, pieces[static_cast<std::size_t>(i)].breaks.count());
+    idx = addChecked(idx, pieces[i].text.length());
+    line = addChecked(line, pieces[i].breaks.count());
   }
-  const Fused f = detail::fused(buffer);
-  return detail::bufferOf(detail::spliceTree(f.root, f.gap, f.gap + 1, pieces.data(), m),
-                          f.gap + before, idx, line);
+  Form f = dropRightOf(formOf(buffer));
+  PieceRefs mid;
+  if (f.left != nullptr) mid.push(f.left);
+  const int32_t at = mid.size();
+  for (int32_t i = 0; i < m; ++i) mid.push(pieces + i);
+  return withGapPieces(buffer, f.root, f.a, f.b, mid, at + before, idx, line);
 }
 
 PieceSeq pushJoinedLeft(const PieceSeq& left, const Piece& piece) {
@@ -296,8 +465,9 @@ TextBuffer fromPieces(const std::vector<std::string>& pieces,
 }
 
 TextBuffer fromPieces(const PieceSeq& pieces) {
-  if (!pieces.reversed() && pieces.from() == 0 && pieces.size() == pieces.root().pieces()) {
-    return detail::bufferOf(pieces.root(), 0, 0, 0);
+  if (pieces.edge() == nullptr && !pieces.reversed() && pieces.from() == 0 &&
+      (pieces.tree() == nullptr ? 0 : pieces.tree()->pieces) == pieces.size()) {
+    return detail::bufferOf(pieces.treeRef(), 0, 0, 0);
   }
   const std::vector<Piece> all(pieces.begin(), pieces.end());
   return detail::bufferOf(detail::buildTree(all.data(), lengthOf(all.size())), 0, 0, 0);
@@ -312,8 +482,245 @@ namespace {
 
 // The gap moved towards `target`, a byte position (byLines false) or a line
 // (byLines true); `current` is the gap's own position in the same unit.
+// The pieces of a buffer with edges in text order, indexed as the tree
+// that splices its edges in would index them (the fused tree), without
+// making that tree: indices below a are the tree's, then come the edges,
+// then the tree's pieces from b on.
+class EdgeView {
+ public:
+  explicit EdgeView(const detail::GapForm& g) : g_(g) {
+    if (g.left != nullptr) edge_[edges_++] = g.left;
+    if (g.right != nullptr) edge_[edges_++] = g.right;
+    const int32_t n = g.root == nullptr ? 0 : g.root->pieces;
+    size_ = g.a + edges_ + (n - g.b);
+    atA_ = detail::sumsBefore(g.root, g.a);
+    afterEdges_ = atA_;
+    for (int32_t e = 0; e < edges_; ++e) afterEdges_ = plus(afterEdges_, *edge_[e]);
+  }
+
+  int32_t size() const noexcept { return size_; }
+  // The number of pieces before the gap.
+  int32_t gap() const noexcept { return g_.a + (g_.left != nullptr ? 1 : 0); }
+  int32_t edges() const noexcept { return edges_; }
+  const Piece& at(int32_t i) noexcept {
+    if (i < g_.a) return detail::pieceIn(g_.root, spot_, i);
+    if (i - g_.a < edges_) return *edge_[i - g_.a];
+    return detail::pieceIn(g_.root, spot_, i - g_.a - edges_ + g_.b);
+  }
+  // The tree index of piece i, or -1 for an edge.
+  int32_t treeIndex(int32_t i) const noexcept {
+    if (i < g_.a) return i;
+    return i - g_.a < edges_ ? -1 : i - g_.a - edges_ + g_.b;
+  }
+  // The sums of the pieces [0, i).
+  Sums sumsBefore(int32_t i) const noexcept {
+    if (i <= g_.a) return detail::sumsBefore(g_.root, i);
+    if (i - g_.a <= edges_) {
+      Sums s = atA_;
+      for (int32_t e = 0; e < i - g_.a; ++e) s = plus(s, *edge_[e]);
+      return s;
+    }
+    const Sums t = detail::sumsBefore(g_.root, i - g_.a - edges_ + g_.b);
+    const Sums b = atB();
+    return Sums{afterEdges_.length + t.length - b.length, afterEdges_.breaks + t.breaks - b.breaks};
+  }
+  // detail::firstReaching on these pieces (index and sums only).
+  Place firstReaching(int64_t target, bool byLines) const noexcept {
+    auto sel = [byLines](const Sums& s) { return byLines ? s.breaks : s.length; };
+    if (g_.a > 0 && sel(atA_) >= target) return detail::firstReaching(g_.root, target, byLines);
+    Sums run = atA_;
+    for (int32_t e = 0; e < edges_; ++e) {
+      const Sums through = plus(run, *edge_[e]);
+      if (sel(through) >= target) return Place{g_.a + e, run, {}};
+      run = through;
+    }
+    const Sums b = atB();
+    const Place p = detail::firstReaching(g_.root, target - sel(run) + sel(b), byLines);
+    return Place{
+        p.index - g_.b + g_.a + edges_,
+        Sums{run.length + p.before.length - b.length, run.breaks + p.before.breaks - b.breaks},
+        {}};
+  }
+
+ private:
+  // The sums before the right run, found on first use (a move left does
+  // not need them).
+  Sums atB() const noexcept {
+    if (!hasAtB_) {
+      atB_ = g_.b == g_.a ? atA_ : detail::sumsBefore(g_.root, g_.b);
+      hasAtB_ = true;
+    }
+    return atB_;
+  }
+  static Sums plus(Sums s, const Piece& p) noexcept {
+    return Sums{s.length + p.text.length(), s.breaks + p.breaks.count()};
+  }
+
+  const detail::GapForm& g_;
+  const Piece* edge_[2] = {nullptr, nullptr};
+  int32_t edges_ = 0;
+  int32_t size_ = 0;
+  Sums atA_;
+  mutable Sums atB_;
+  mutable bool hasAtB_ = false;
+  Sums afterEdges_;
+  detail::LeafSpot spot_;
+};
+
+// The pieces a short move passes, with where each came from (its tree
+// index, or -1 for an edge or a joined piece), joined in place as passRight
+// and passLeft join them in the tree.
+class Region {
+ public:
+  static constexpr int32_t kMax = 16;
+
+  int32_t size() const noexcept { return n_; }
+  void push(const Piece& p, int32_t origin) noexcept {
+    pieces_[n_] = p;
+    origin_[n_++] = origin;
+  }
+  // passRight's joins over the whole region.
+  void joinRight() {
+    int32_t from = 0;
+    for (;;) {
+      const int32_t j = firstPair(from);
+      if (j < 0) break;
+      Piece joined = pieces_[j];
+      int32_t k = j + 1;
+      while (k < n_ && canJoinPieces(joined, pieces_[k])) {
+        joined = joinPieces(joined, pieces_[k]);
+        ++k;
+      }
+      replace(j, k, std::move(joined));
+      from = j + 1;
+    }
+  }
+  // passLeft's joins over [lo, size).
+  void joinLeft(int32_t lo) {
+    int32_t hi = n_;
+    for (;;) {
+      const int32_t j = lastPair(lo, hi);
+      if (j < 0) break;
+      Piece joined = pieces_[j + 1];
+      int32_t i = j;
+      while (i >= lo && canJoinPieces(pieces_[i], joined)) {
+        joined = joinPieces(pieces_[i], joined);
+        --i;
+      }
+      if (i < j) replace(i + 1, j + 2, std::move(joined));
+      hi = i + 1;
+    }
+  }
+  // The region, in place of the tree's pieces [lo, hi) of `root`, with the
+  // pieces at either end that are still the tree's own left where they are.
+  TreeRef splicedInto(TreeRef root, int32_t lo, int32_t hi) const {
+    int32_t first = 0;
+    int32_t last = n_;
+    while (first < last && origin_[first] == lo) {
+      ++first;
+      ++lo;
+    }
+    while (first < last && origin_[last - 1] >= 0 && origin_[last - 1] == hi - 1) {
+      --last;
+      --hi;
+    }
+    if (first == last && lo == hi) return root;
+    return detail::spliceTree(root, lo, hi, pieces_ + first, last - first);
+  }
+
+ private:
+  int32_t firstPair(int32_t from) const noexcept {
+    for (int32_t j = from; j + 1 < n_; ++j) {
+      if (detail::joinableSizes(detail::sizeOf(pieces_[j]), detail::sizeOf(pieces_[j + 1]))) {
+        return j;
+      }
+    }
+    return -1;
+  }
+  int32_t lastPair(int32_t lo, int32_t hi) const noexcept {
+    for (int32_t j = hi - 2; j >= lo; --j) {
+      if (detail::joinableSizes(detail::sizeOf(pieces_[j]), detail::sizeOf(pieces_[j + 1]))) {
+        return j;
+      }
+    }
+    return -1;
+  }
+  // The pieces [from, to) replaced by `joined`.
+  void replace(int32_t from, int32_t to, Piece joined) noexcept {
+    if (to <= from + 1) return;
+    pieces_[from] = std::move(joined);
+    origin_[from] = -1;
+    const int32_t gone = to - from - 1;
+    for (int32_t i = to; i < n_; ++i) {
+      pieces_[i - gone] = std::move(pieces_[i]);
+      origin_[i - gone] = origin_[i];
+    }
+    for (int32_t i = n_ - gone; i < n_; ++i) pieces_[i] = Piece{};
+    n_ -= gone;
+  }
+
+  Piece pieces_[kMax];
+  int32_t origin_[kMax] = {};
+  int32_t n_ = 0;
+};
+
+// A move of a buffer with edges that passes at most Region::kMax pieces:
+// the pieces it passes are joined as the move on the fused tree joins them,
+// and the result (the edges included) goes into the tree in one splice, so
+// that the edges cost no splice of their own. Nothing when the move passes
+// more; the caller then splices the edges in and moves as usual.
+std::optional<TextBuffer> shortMove(const TextBuffer& buffer, const detail::GapForm& g,
+                                    int32_t target, bool left, bool byLines) {
+  EdgeView v(g);
+  const int32_t gap = v.gap();
+  int32_t from = 0;
+  int32_t to = 0;
+  int32_t keep = -1;
+  Sums before;
+  if (left) {
+    if (gap == 0) return buffer;
+    if (target >= 0) {
+      const Place after = v.firstReaching(int64_t{target} + 1, byLines);
+      keep = after.index <= gap - 1 ? after.index : gap - 1;
+      before = keep == after.index ? after.before : v.sumsBefore(keep);
+    }
+    from = std::max(keep, 0);
+    to = std::min(gap + 1, v.size());
+  } else {
+    const Place place = v.firstReaching(target, byLines);
+    const int32_t stop = std::max(place.index, gap);
+    before = stop == place.index ? place.before : v.sumsBefore(stop);
+    narrow(stop >= v.size() ? before.length : before.length + v.at(stop).text.length());
+    if (stop == gap) return buffer;
+    from = gap > 0 ? gap - 1 : 0;
+    to = stop;
+  }
+  if (to - from > Region::kMax) return std::nullopt;
+  Region region;
+  for (int32_t i = from; i < to; ++i) region.push(v.at(i), v.treeIndex(i));
+  if (left) {
+    region.joinLeft(keep + 1 - from);
+  } else {
+    region.joinRight();
+  }
+  const int32_t gapAfter = left ? from : from + region.size();
+  const int32_t idx = narrow(before.length);
+  const int32_t line = narrow(before.breaks);
+  // The region stands for the tree's pieces [from, b + pieces past the edges).
+  const TreeRef root =
+      region.splicedInto(TreeRef::share(g.root), from, g.b + (to - g.a - v.edges()));
+  return detail::bufferOf(root, gapAfter, idx, line);
+}
+
 TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t current, bool byLines) {
   if (target == current) return buffer;
+  // A buffer with edges: a short move puts them back into the tree with the
+  // pieces it passes; a long one splices them in first (in TreeView).
+  if (detail::GapForm g; detail::gapFormOf(buffer, g) && !g.plain()) {
+    if (std::optional<TextBuffer> moved = shortMove(buffer, g, target, target < current, byLines)) {
+      return std::move(*moved);
+    }
+  }
   TreeView v(buffer);
   const detail::TreeNode* root = v.root;
   if (target < current) {
@@ -338,6 +745,9 @@ TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line) {
 }
 
 TextBuffer moveGapToEnd(const TextBuffer& buffer) {
+  if (detail::GapForm g; detail::gapFormOf(buffer, g) && !g.plain() && buffer.rightPieces.empty()) {
+    return buffer;
+  }
   Fused f = detail::fused(buffer);
   const int32_t n = f.root.pieces();
   if (n == 0) return buffer;

@@ -10,18 +10,34 @@
 //   4. pieces made by joining hold at most 1024 bytes and 32 breaks; pieces
 //      given to fromString / fromPieces are taken as they are.
 //
-// Both sides are runs of one persistent tree of all the pieces in text order
+// Both sides are runs of one persistent tree of the pieces in text order
 // (see piece_seq.hpp and piece_tree.hpp): the left side is the run before
-// the gap read backward, the right side the run from the gap. Every buffer
-// an operation returns has that form. A buffer assembled field by field from
-// sides of other trees is accepted too: an operation that needs the tree
-// first makes one of its pieces (O(pieces), once).
+// the gap read backward, the right side the run from the gap. Each side may
+// also hold its first piece, the one at the gap, outside the tree, as its
+// edge (one small counted block); then the tree pieces between the two runs
+// are not part of the text: the edges stand in their place. Every buffer an
+// operation returns has that form (detail::GapForm). A buffer assembled
+// field by field from sides of other trees is accepted too: an operation
+// that needs the tree first makes one of its pieces (O(pieces), once).
+//
+// Why edges: typing, a backspace or a cut at the gap replaces only the
+// pieces next to the gap. Held in the tree, each such edit copied the path
+// from the root to their leaf (about 550 bytes); held as edges, it makes
+// one 56-byte block and copies no path, and the side it does not change is
+// shared as it is. An edit that leaves more than one piece on a side of the
+// gap puts the others into the tree in one splice. A gap move that passes
+// no piece keeps the edges; any other move puts them back into the tree:
+// one that passes at most 16 pieces joins them as the move on the whole
+// tree would and splices the edges and the joined pieces in at once, a
+// longer one splices the edges in first and then moves as over a tree
+// without edges.
 //
 // Costs: a gap move is one descent plus one splice per run of joins it
-// makes; a move that joins nothing builds no node. textLength, the gap
-// edges and the line queries read the tree's cached sums. Every operation
-// returns a new buffer that shares all the nodes and slices it did not
-// rebuild.
+// makes (one splice for all of a short move from a buffer with edges); a
+// move that joins nothing and starts without edges builds no node.
+// textLength, the gap edges and the line queries read the tree's cached
+// sums. Every operation returns a new buffer that shares all the nodes and
+// slices it did not rebuild.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +105,9 @@ TextBuffer moveGapToEnd(const TextBuffer& buffer);
 // The edges of the gap. These are the only operations, beside the gap moves
 // and deleteRange, that make a buffer with other pieces: editing is built on
 // them. None of them joins pieces or moves the gap over text; each costs at
-// most O(log pieces) and shares everything else.
+// most O(log pieces) and shares everything else, and one that leaves at
+// most one piece on each side of the gap where it changed them costs O(1)
+// (the new pieces become the edges).
 
 /// The piece that ends at the gap, or null when the left side is empty. The
 /// pointer lives as long as `buffer`.
@@ -154,18 +172,40 @@ namespace detail {
 // The left pieces in text order (the side holds them nearest first).
 std::vector<const Piece*> leftInTextOrder(const TextBuffer& buffer);
 
+// A buffer of the one-tree form taken apart: the tree, its left run [0, a)
+// and right run [b, n), and the edges (null when absent). The text is the
+// tree's pieces [0, a), the left edge, the right edge, then the pieces
+// [b, n); the pieces [a, b) are not part of it (edits at the gap replaced
+// them, and the next gap move splices the edges in their place).
+struct GapForm {
+  const TreeNode* root = nullptr;
+  int32_t a = 0;
+  int32_t b = 0;
+  const Piece* left = nullptr;
+  const Piece* right = nullptr;
+  /// True when the sides are exactly the two runs: no edge, nothing left out.
+  bool plain() const noexcept { return a == b && left == nullptr && right == nullptr; }
+};
+// True when both sides are runs of one tree around the gap, each with at
+// most its first edge: fills `form`.
+bool gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept;
+// True when the buffer has the one-tree form (gapFormOf succeeds).
+bool isOneTree(const TextBuffer& buffer) noexcept;
+
 // The buffer's pieces as one tree in text order, with the number of left
-// pieces: the buffer's own tree when it has the one-tree form, else a new
-// one.
+// pieces: the buffer's own tree when its sides are exactly two runs of it,
+// the edges spliced into it when it has the one-tree form (O(log pieces)),
+// else a new one (O(pieces)).
 struct Fused {
   TreeRef root;
   int32_t gap = 0;
 };
 Fused fused(const TextBuffer& buffer);
-// True when both sides are the two runs of one tree around the gap.
-bool isOneTree(const TextBuffer& buffer) noexcept;
 // The buffer whose pieces are `root`'s, the first `gap` of them left.
 TextBuffer bufferOf(const TreeRef& root, int32_t gap, int32_t gapIdx, int32_t gapLine);
+// replaceAfterGap with the pieces `pieces[0 .. m)`.
+TextBuffer replaceAfterGap(const TextBuffer& buffer, const Piece* pieces, int32_t m,
+                           int32_t before);
 }  // namespace detail
 
 template <class F>

@@ -18,27 +18,77 @@ namespace modal {
 // operations.
 
 TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(position) {
-  if (detail::isOneTree(buffer)) {
-    root_ = (buffer.rightPieces.empty() ? buffer.leftPieces : buffer.rightPieces).root().get();
-    gap_ = buffer.leftPieces.size();
+  detail::GapForm g;
+  int64_t total = 0;
+  // The bytes before the left edge, and the shift from a tree position
+  // after the edges to a text position.
+  int64_t edgeStart = 0;
+  int64_t edgeBytes = 0;
+  int64_t shift = 0;
+  if (detail::gapFormOf(buffer, g)) {
+    root_ = g.root;
+    const int32_t n = root_ == nullptr ? 0 : root_->pieces;
+    gap_ = g.a;
+    slots_ = n;
+    total = root_ == nullptr ? 0 : root_->length;
+    if (!g.plain()) {
+      if (g.left != nullptr) edge_[edges_++] = g.left;
+      if (g.right != nullptr) edge_[edges_++] = g.right;
+      edgeSlot_ = g.a;
+      skip_ = g.b - g.a;
+      gap_ = g.a + (g.left != nullptr ? 1 : 0);
+      slots_ = g.a + edges_ + (n - g.b);
+      left_ = &buffer.leftPieces;
+      edgeStart = detail::sumsBefore(root_, g.a).length;
+      for (int32_t e = 0; e < edges_; ++e) edgeBytes += edge_[e]->text.length();
+      if (std::max(position, 0) < edgeStart + edgeBytes) {
+        // On the left run or an edge: the pieces after the edges need no
+        // descent (the text is at least this long).
+        total = edgeStart + edgeBytes;
+      } else {
+        const int64_t atB = g.b == g.a ? edgeStart
+                            : g.b == n ? total
+                                       : detail::sumsBefore(root_, g.b).length;
+        shift = edgeStart + edgeBytes - atB;
+        total += shift;
+      }
+    }
   } else {
     detail::Fused f = detail::fused(buffer);
     owned_ = std::move(f.root);
     gap_ = f.gap;
     root_ = owned_.get();
+    slots_ = owned_.pieces();
+    total = root_ == nullptr ? 0 : root_->length;
   }
-  if (root_ == nullptr || root_->length == 0) return;  // the text is empty
+  if (total <= 0) return;  // the text is empty
   // The byte to anchor on: the one at position, or the nearest end byte.
-  const int64_t total = root_->length;
   const int64_t target = position < 0 ? 0 : std::min<int64_t>(position, total - 1);
-  const detail::Place place = detail::firstReaching(root_, target + 1, false);
-  walk_.spot = place.spot;
-  piece_ = &place.piece();
+  int64_t start = 0;
+  if (target < edgeStart || edges_ + skip_ == 0) {
+    const detail::Place place = detail::firstReaching(root_, target + 1, false);
+    walk_.spot = place.spot;
+    piece_ = &place.piece();
+    index_ = place.index;
+    start = place.before.length;
+  } else if (target < edgeStart + edgeBytes) {
+    // On an edge: the first one whose bytes reach the target.
+    start = edgeStart;
+    int32_t e = 0;
+    while (start + edge_[e]->text.length() <= target) start += edge_[e++]->text.length();
+    piece_ = edge_[e];
+    index_ = edgeSlot_ + e;
+  } else {
+    const detail::Place place = detail::firstReaching(root_, target - shift + 1, false);
+    walk_.spot = place.spot;
+    piece_ = &place.piece();
+    index_ = place.index - skip_ + edges_;
+    start = place.before.length + shift;
+  }
   // The piece's end is summed on the way to it: it must fit.
-  addChecked(static_cast<int32_t>(place.before.length), piece_->text.length());
-  index_ = place.index;
-  start_ = static_cast<int32_t>(place.before.length);
-  offset_ = static_cast<int32_t>(target - place.before.length);
+  addChecked(static_cast<int32_t>(start), piece_->text.length());
+  start_ = static_cast<int32_t>(start);
+  offset_ = static_cast<int32_t>(target - start);
   overshoot_ = static_cast<int64_t>(position) - target;
   hasAnchor_ = true;
 }
@@ -122,9 +172,9 @@ void TextCursor::prefetchAhead(int32_t i, int32_t direction) noexcept {
   }
   int32_t passed = 0;
   for (int64_t j = fetched_ + direction;
-       aheadBytes_ < kAheadBytes && passed < kAheadPieces && j >= 0 && j < root_->pieces;
+       aheadBytes_ < kAheadBytes && passed < kAheadPieces && j >= 0 && j < slots_;
        j += direction, ++passed) {
-    const std::string_view bytes = pieceOn(fetchWalk_, static_cast<int32_t>(j)).text.view();
+    const std::string_view bytes = slotPiece(static_cast<int32_t>(j), fetchWalk_).text.view();
     fetched_ = j;
     aheadBytes_ += static_cast<int64_t>(bytes.size());
     if (bytes.empty()) continue;
@@ -151,8 +201,8 @@ void TextCursor::prefetchAhead(int32_t i, int32_t direction) noexcept {
 bool TextCursor::stepForwardPiece() {
   LeafWalk walk = walk_;
   int32_t start = addChecked(start_, piece_->text.length());
-  for (int32_t i = index_ + 1; i < root_->pieces; ++i) {
-    const Piece& p = pieceOn(walk, i);
+  for (int32_t i = index_ + 1; i < slots_; ++i) {
+    const Piece& p = slotPiece(i, walk);
     if (p.text.empty()) continue;
     walk_ = walk;
     piece_ = &p;
@@ -170,7 +220,7 @@ bool TextCursor::stepForwardPiece() {
 bool TextCursor::stepBackwardPiece() {
   LeafWalk walk = walk_;
   for (int32_t i = index_ - 1; i >= 0; --i) {
-    const Piece& p = pieceOn(walk, i);
+    const Piece& p = slotPiece(i, walk);
     if (p.text.empty()) continue;
     walk_ = walk;
     piece_ = &p;
@@ -307,14 +357,25 @@ int32_t TextCursor::offset() const {
 
 PieceSeq TextCursor::piecesBefore() const {
   if (!valid()) throwSubscript();
-  if (index_ <= gap_ || !detail::anyEmptyPiece(root_, gap_, index_)) {
-    return PieceSeq(detail::TreeRef::share(root_), 0, index_, true);
+  detail::TreeRef root = detail::TreeRef::share(root_);
+  if (edges_ + skip_ > 0) {
+    // Before the edges the pieces are a run of the tree; before the right
+    // edge they are the buffer's left side; past the edges the cursor puts
+    // them into one tree, as a gap move would (O(log pieces)).
+    if (index_ <= edgeSlot_) return PieceSeq(root, 0, index_, true);
+    if (index_ < edgeSlot_ + edges_) return *left_;  // the right edge, after the left one
+    Piece edges[2];
+    for (int32_t e = 0; e < edges_; ++e) edges[e] = *edge_[e];
+    root = detail::spliceTree(root, edgeSlot_, edgeSlot_ + skip_, edges, edges_);
+  }
+  if (index_ <= gap_ || !detail::anyEmptyPiece(root.get(), gap_, index_)) {
+    return PieceSeq(root, 0, index_, true);
   }
   // Empty right pieces before this one hold no byte and no break; the
   // sequence leaves them out, as a walk from the gap passes them.
   std::vector<Piece> pieces;
   for (int32_t i = 0; i < index_; ++i) {
-    const Piece& p = detail::pieceAt(root_, i);
+    const Piece& p = detail::pieceAt(root.get(), i);
     if (i < gap_ || !p.text.empty()) pieces.push_back(p);
   }
   const auto n = static_cast<int32_t>(pieces.size());

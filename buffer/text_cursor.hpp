@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "modal/buffer/text_buffer.hpp"
@@ -23,7 +24,8 @@ namespace modal {
 /// own: piece() then lives as long as the cursor.)
 class TextCursor {
  public:
-  /// A cursor at `position`. Costs one descent of the buffer's tree, and no
+  /// A cursor at `position`. Costs one descent of the buffer's tree (up to
+  /// three when the buffer holds edges at its gap, none on an edge), and no
   /// heap allocation (unless the buffer's sides are not two runs of one
   /// tree: then O(pieces), for a tree of its own).
   TextCursor(const TextBuffer& buffer, int32_t position);
@@ -65,8 +67,10 @@ class TextCursor {
   /// !valid().
   int32_t offset() const;
   /// The pieces before piece(), nearest first, as the line queries take
-  /// them: a run of the buffer's tree, read backward. Raises SubscriptError
-  /// when !valid().
+  /// them: a run of the buffer's tree, read backward (or the buffer's left
+  /// side, on its right edge). Past the edges of a buffer that has them,
+  /// the cursor puts them into a tree of its own first (O(log pieces)).
+  /// Raises SubscriptError when !valid().
   PieceSeq piecesBefore() const;
 
  private:
@@ -86,18 +90,35 @@ class TextCursor {
   // Asks for the bytes of the pieces ahead of the anchor, piece i, on a
   // walk in `direction` (1 or -1), before the walk reads them.
   void prefetchAhead(int32_t i, int32_t direction) noexcept;
+  // The piece in slot s, moving `walk` when it is one of the tree's.
+  const Piece& slotPiece(int32_t s, LeafWalk& walk) const noexcept {
+    if (s < edgeSlot_) return pieceOn(walk, s);
+    if (s - edgeSlot_ < edges_) return *edge_[s - edgeSlot_];
+    return pieceOn(walk, s - edges_ + skip_);
+  }
 
   // A tree of the buffer's pieces, made only when the buffer's sides are not
-  // the two runs of one tree; otherwise the cursor reads the buffer's own.
+  // runs of one tree; otherwise the cursor reads the buffer's own.
   detail::TreeRef owned_;
   const detail::TreeNode* root_ = nullptr;
+  // The text's pieces in order, as slots: the tree's pieces before the
+  // gap's edges (slots 0 .. edgeSlot_ - 1), the edges_ edge pieces, then
+  // the tree's pieces from edgeSlot_ + skip_ on. Without edges and without
+  // pieces left out of the runs, edgeSlot_ lies past every slot and the
+  // slots are the tree's indices.
+  const Piece* edge_[2] = {nullptr, nullptr};
+  const PieceSeq* left_ = nullptr;  // the buffer's left side, when it has edges
+  int32_t edgeSlot_ = std::numeric_limits<int32_t>::max();
+  int32_t edges_ = 0;
+  int32_t skip_ = 0;
+  int32_t slots_ = 0;
   int32_t gap_ = 0;  // the number of left pieces
   int32_t position_;
   // The anchor is the byte of the text nearest to position_ (the byte at
-  // position_ when it is inside the text): piece index_ of the tree (never
-  // an empty one), which starts at start_ and lies in the leaf walk_, at
-  // offset offset_. overshoot_ is position_ minus the anchor's position: 0
-  // inside the text, < 0 before it, > 0 after it.
+  // position_ when it is inside the text): slot index_ (never an empty
+  // piece), which starts at start_ and, when a tree piece, lies in the leaf
+  // walk_, at offset offset_. overshoot_ is position_ minus the anchor's
+  // position: 0 inside the text, < 0 before it, > 0 after it.
   bool hasAnchor_ = false;
   const Piece* piece_ = nullptr;
   LeafWalk walk_;
@@ -105,7 +126,7 @@ class TextCursor {
   int32_t start_ = 0;
   int32_t offset_ = 0;
   int64_t overshoot_ = 0;
-  // What prefetchAhead asked for: the pieces after the anchor's through
+  // What prefetchAhead asked for: the slots after the anchor's through
   // fetched_ on a walk in fetchDirection_ (0: none yet), aheadBytes_ bytes
   // in all; fetched_ lies in the leaf of fetchWalk_, and its bytes end (in
   // the walk's direction) at fetchEdge_, fetchLength_ of them.

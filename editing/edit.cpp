@@ -42,9 +42,10 @@ TextBuffer setBreakAfterGap(TextBuffer b, bool isBreak) {
   while (pieceAfterGap(b)->text.empty()) b = dropAfterGap(b);
   const Piece& p = *pieceAfterGap(b);
   static const LineBreaks breakAtStart{0};
-  std::vector<Piece> pieces{Piece{p.text.prefix(1), isBreak ? breakAtStart : LineBreaks{}}};
-  if (p.text.length() > 1) pieces.push_back(Piece{p.text.suffix(1), p.breaks.suffixFrom(1)});
-  return replaceAfterGap(b, pieces, 0);
+  Piece pieces[2] = {Piece{p.text.prefix(1), isBreak ? breakAtStart : LineBreaks{}}, Piece{}};
+  int32_t m = 1;
+  if (p.text.length() > 1) pieces[m++] = Piece{p.text.suffix(1), p.breaks.suffixFrom(1)};
+  return detail::replaceAfterGap(b, pieces, m, 0);
 }
 
 // Whether a "\n" right after the place where text was inserted or removed is
@@ -103,10 +104,10 @@ TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view te
     // The piece after the gap holds idx: cut it there, no copy.
     const Piece& head = *pieceAfterGap(b);
     const int32_t o = idx - b.gapIdx;
-    std::vector<Piece> cut{Piece{head.text.prefix(o), head.breaks.prefixBefore(o)}};
-    if (o < head.text.length())
-      cut.push_back(Piece{head.text.suffix(o), head.breaks.suffixFrom(o)});
-    b = replaceAfterGap(b, cut, 1);
+    Piece cut[2] = {Piece{head.text.prefix(o), head.breaks.prefixBefore(o)}, Piece{}};
+    int32_t m = 1;
+    if (o < head.text.length()) cut[m++] = Piece{head.text.suffix(o), head.breaks.suffixFrom(o)};
+    b = detail::replaceAfterGap(b, cut, m, 1);
   }
   return insertAtGap(b, text);
 }
