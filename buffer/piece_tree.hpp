@@ -124,7 +124,9 @@ class TreeRef {
     std::swap(node_, moved.node_);
     return *this;
   }
-  ~TreeRef() { releaseNode(node_); }
+  ~TreeRef() {
+    if (node_ != nullptr) releaseNode(node_);  // inline: most handles a key drops are empty
+  }
 
   const TreeNode* get() const noexcept { return node_; }
   /// Hands the reference to the caller.

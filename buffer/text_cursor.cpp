@@ -233,11 +233,6 @@ bool TextCursor::stepBackwardPiece() {
   return false;
 }
 
-unsigned char TextCursor::get() const {
-  if (!valid()) throwSubscript();
-  return static_cast<unsigned char>((*piece_).text.view()[static_cast<std::size_t>(offset_)]);
-}
-
 void TextCursor::next() {
   position_ = addChecked(position_, 1);
   if (!hasAnchor_) return;
@@ -266,7 +261,7 @@ void TextCursor::prev() {
   }
 }
 
-void TextCursor::advance(int32_t k) {
+void TextCursor::advanceAcross(int32_t k) {
   if (k < 0) throwSubscript();
   position_ = addChecked(position_, k);
   if (!hasAnchor_) return;
@@ -300,7 +295,7 @@ void TextCursor::advance(int32_t k) {
   }
 }
 
-void TextCursor::retreat(int32_t k) {
+void TextCursor::retreatAcross(int32_t k) {
   if (k < 0) throwSubscript();
   position_ = subChecked(position_, k);
   if (!hasAnchor_) return;
@@ -338,11 +333,6 @@ void TextCursor::toNextPiece() {
   position_ = addChecked(position_, rest);
   offset_ += rest - 1;  // the anchor on the piece's last byte, then one step on
   if (!stepForwardPiece()) overshoot_ = 1;
-}
-
-std::string_view TextCursor::behind() const noexcept {
-  if (!valid()) return {};
-  return (*piece_).text.view().substr(0, static_cast<std::size_t>(offset_));
 }
 
 const Piece& TextCursor::piece() const {

@@ -2,10 +2,12 @@
 // pieces forwards or backwards in O(1) amortised per byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
+#include "modal/base/checked.hpp"
 #include "modal/buffer/text_buffer.hpp"
 
 namespace modal {
@@ -37,7 +39,10 @@ class TextCursor {
   /// True when there is a byte at position (0 <= position < length).
   bool valid() const noexcept { return hasAnchor_ && overshoot_ == 0; }
   /// The byte at position; raises SubscriptError when !valid().
-  unsigned char get() const;
+  unsigned char get() const {
+    if (!valid()) throwSubscript();
+    return static_cast<unsigned char>(piece_->text.view()[static_cast<std::size_t>(offset_)]);
+  }
   /// Steps to position + 1; raises OverflowError at INT32_MAX.
   void next();
   /// Steps to position - 1; raises OverflowError at INT32_MIN.
@@ -50,11 +55,32 @@ class TextCursor {
   }
   /// The bytes of the current piece before position (towards its start);
   /// empty when the position is outside the text or first in its piece.
-  std::string_view behind() const noexcept;
-  /// Steps forward by k bytes (k >= 0); the step may cross pieces.
-  void advance(int32_t k);
-  /// Steps backward by k bytes (k >= 0); the step may cross pieces.
-  void retreat(int32_t k);
+  std::string_view behind() const noexcept {
+    if (!valid()) return {};
+    return piece_->text.view().substr(0, static_cast<std::size_t>(offset_));
+  }
+  /// Steps forward by k bytes (k >= 0); the step may cross pieces. Inline
+  /// while it stays in the piece (k < ahead().size()), as most steps of the
+  /// scans do.
+  void advance(int32_t k) {
+    if (k >= 0 && valid() && k < piece_->text.length() - offset_) {
+      position_ = addChecked(position_, k);
+      offset_ += k;
+      return;
+    }
+    advanceAcross(k);
+  }
+  /// Steps backward by k bytes (k >= 0); the step may cross pieces. Inline
+  /// while it stays in the piece (k <= behind().size()).
+  void retreat(int32_t k) {
+    if (k >= 0 && valid() && k <= offset_) {
+      // Inside the piece, which starts at or after 0.
+      offset_ -= k;
+      position_ -= k;
+      return;
+    }
+    retreatAcross(k);
+  }
   /// Steps forward by ahead().size() bytes, onto the first byte of the next
   /// piece or to the end of the text: what advance(ahead().size()) does, in
   /// one step for the scans that read a text piece by piece. Raises
@@ -83,6 +109,8 @@ class TextCursor {
     int32_t child = 0;
   };
 
+  void advanceAcross(int32_t k);
+  void retreatAcross(int32_t k);
   bool stepForwardPiece();
   bool stepBackwardPiece();
   void descend(LeafWalk& walk, int32_t i) const noexcept;

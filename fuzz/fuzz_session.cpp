@@ -1,6 +1,7 @@
 // Fuzz target for the editor's session layer and its frame layout. The input
 // decides a text and then a run of keys; after every key:
-//   - the buffer's invariants hold and the cursor lies in 0 .. n;
+//   - the buffer's invariants hold, its break vectors record what a fresh
+//     read of its text records, and the cursor lies in 0 .. n;
 //   - the session the key started from still holds its old text;
 //   - in normal mode, a key of the core with no count pending gives the text
 //     and cursor that handleKey gives;
@@ -166,6 +167,9 @@ void run(const uint8_t* data, std::size_t size) {
       fail("cursor outside the text", std::to_string(now.cursorIdx));
     if (textOf(currentState(before).buffer) != textBefore)
       fail("the old session changed", show(textBefore));
+    if (recordedBreaks(now.buffer) != recordedBreaks(fromString(textNow)))
+      fail("the break vectors differ from a fresh read's",
+           show(textBefore) + " key " + std::to_string(key));
 
     if (before.mode == Mode::normal && before.count == 0 && isCoreKey(key)) {
       const EditorState core = handleKey(static_cast<unsigned char>(key), currentState(before));

@@ -31,6 +31,10 @@ bool advanceTo(TextCursor& t, const TextBuffer& buffer, int32_t i) {
 // m < n - 1 exactly when there is a byte at m + 1, and a step never gives
 // more than n, so n is m + 1 or m otherwise.
 int32_t clampNear(TextCursor& t, const TextBuffer& buffer, int32_t m) {
+  // Mostly m + 1 lies in t's piece, a step leaves t on or next to m: the
+  // piece's bytes show it without a move.
+  const int64_t ahead = static_cast<int64_t>(m) + 1 - t.position();
+  if (m >= 0 && ahead >= 0 && ahead < static_cast<int64_t>(t.ahead().size())) return m;
   if (m >= 0 && m < std::numeric_limits<int32_t>::max() && advanceTo(t, buffer, m + 1)) return m;
   int32_t n;
   if (m >= 0 && advanceTo(t, buffer, m)) {

@@ -1,6 +1,7 @@
 #include "modal/terminal/screen_layout.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "modal/base/checked.hpp"
@@ -35,16 +36,20 @@ void forEachCell(std::string_view text, int64_t column, F f) {
   }
 }
 
-// `text` cut to `width` columns, as a row shows it.
-std::string cutToWidth(std::string_view text, int32_t width) {
+// The columns [left, left + width) of `text`, as a row shows them: a cell
+// cut by an edge shows its visible columns blank.
+std::string cutToColumns(std::string_view text, int64_t left, int32_t width) {
   std::string out;
+  const int64_t right = left + width;
   forEachCell(text, 0, [&](const Cell& cell, std::string_view bytes, int64_t column) {
     const int64_t end = column + cell.width;
-    if (column >= width) return;
-    if (end <= width) {
+    if (column >= right) return;
+    if (column >= left && end <= right) {
       appendCellText(out, cell, bytes);
     } else {
-      out.append(static_cast<std::size_t>(width - column), ' ');
+      out.append(static_cast<std::size_t>(
+                     std::max<int64_t>(std::min(end, right) - std::max(column, left), 0)),
+                 ' ');
     }
   });
   return out;
@@ -137,6 +142,51 @@ LineColumns takeLine(std::vector<LineColumns>& known, int32_t start) {
   return columnsOfLine(start);
 }
 
+// The width of the cell that starts at `at`; 1 at the line's end, where
+// the cursor takes a column of its own.
+int64_t cellWidthAt(const TextBuffer& b, const ColumnStop& at) {
+  TextCursor t(b, at.position);
+  std::array<char, 4> bytes{};
+  std::size_t k = 0;
+  for (; k < bytes.size() && t.valid() && t.get() != '\n'; t.next()) {
+    bytes[k++] = static_cast<char>(t.get());
+  }
+  if (k == 0) return 1;
+  return decodeCell(std::string_view(bytes.data(), k), at.column).width;
+}
+
+// How many lines the cursor's line, which starts at `start` and has
+// `line` recorded breaks before it, lies below the one the last frame
+// counted `previous` breaks before (negative: above), or `limit` lines
+// when further. The vectors count a lone "\r" as a break too, but only
+// "\n" ends a line here: the lines in between are stepped over one by one,
+// toward the first whose start has at most (below: at least) `previous`
+// breaks before it.
+int32_t linesMoved(const TextBuffer& b, int32_t start, int32_t line, int32_t previous,
+                   int32_t limit) {
+  int32_t moved = 0;
+  int32_t p = start;
+  if (line > previous) {
+    while (moved < limit && p > 0) {
+      p = lineStartOf(b, p - 1);
+      ++moved;
+      if (breaksBefore(b, p) <= previous) break;
+    }
+    return moved;
+  }
+  const int32_t n = textLength(b);
+  if (line < previous) {
+    while (moved < limit) {
+      const int32_t end = lineBreakAfter(b, p);
+      if (end >= n) break;
+      p = end + 1;
+      ++moved;
+      if (breaksBefore(b, p) >= previous) break;
+    }
+  }
+  return -moved;
+}
+
 }  // namespace
 
 int64_t displayWidth(std::string_view bytes, int64_t column) {
@@ -155,7 +205,6 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
   const TextBuffer& b = state.buffer;
   const int32_t n = textLength(b);
   const int32_t c = std::clamp(state.cursorIdx, 0, n);
-  const int32_t line = breaksBefore(b, c);
   std::vector<LineColumns> known = marksStillValid(previous, b, session.lastChange);
 
   // The cursor's column, read from the nearest mark before it.
@@ -164,16 +213,23 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
   const ColumnStop cursorAt = columnOfPosition(b, cursorLine, c);
   frame.bytesRead += cursorAt.bytesRead;
   const int64_t cursorColumn = cursorAt.column;
+  // The view scrolls so that the cursor's cell shows whole (its start, when
+  // it is wider than the screen): a cell cut by an edge would show blank.
+  const int64_t cellWidth = cellWidthAt(b, cursorAt);
+  const int64_t cursorWidth = cellWidth >= 1 && cellWidth <= width ? cellWidth : 1;
   int64_t left = std::max<int64_t>(previous.leftColumn, 0);
   if (cursorColumn < left) left = cursorColumn;
-  if (cursorColumn >= left + width) left = cursorColumn - width + 1;
+  if (cursorColumn + cursorWidth > left + width) left = cursorColumn + cursorWidth - width;
   known.push_back(std::move(cursorLine));
 
   // The row of the cursor: where it was, moved by as many lines as the
   // cursor moved, kept on the screen; then as many lines above it as exist.
+  const int32_t lineAtStart = breaksBefore(b, start);
+  const int32_t lastRow = std::max(textRows - 1, 0);
   const int64_t wanted =
-      static_cast<int64_t>(previous.cursorRow) + static_cast<int64_t>(line) - previous.cursorLine;
-  int32_t row = static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, std::max(textRows - 1, 0)));
+      static_cast<int64_t>(previous.cursorRow) +
+      linesMoved(b, start, lineAtStart, previous.cursorLine, std::max(textRows, 1));
+  int32_t row = static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, lastRow));
   int32_t top = start;
   for (int32_t above = 0; above < row; ++above) {
     if (top == 0) {
@@ -207,23 +263,27 @@ Frame layoutFrame(const Session& session, const View& previous, int32_t height, 
   }
 
   std::string status;
+  int64_t statusLeft = 0;
   if (session.mode == Mode::commandLine) {
+    // A command line wider than the screen shows its end, with the cursor
+    // after it on the last column.
     status = ":" + session.commandLine;
+    const int64_t typed = displayWidth(status);
+    statusLeft = std::max<int64_t>(typed - (int64_t{width} - 1), 0);
     frame.cursorRow = textRows;
-    frame.cursorColumn =
-        static_cast<int32_t>(std::min<int64_t>(displayWidth(status), int64_t{width} - 1));
+    frame.cursorColumn = static_cast<int32_t>(typed - statusLeft);
   } else {
     status = session.fileName + (session.modified ? " [+]" : "") + "  " + modeName(session.mode) +
-             "  " + std::to_string(int64_t{line} + 1) + ":" +
+             "  " + std::to_string(int64_t{lineAtStart} + 1) + ":" +
              std::to_string(int64_t{c} - start + 1);
     if (session.count > 0) status += "  " + std::to_string(session.count);
     if (!session.message.empty()) status += "  " + session.message;
     frame.cursorRow = row;
     frame.cursorColumn = static_cast<int32_t>(cursorColumn - left);
   }
-  frame.status = cutToWidth(status, width);
+  frame.status = cutToColumns(status, statusLeft, width);
   frame.view.cursorRow = row;
-  frame.view.cursorLine = line;
+  frame.view.cursorLine = lineAtStart;
   frame.view.leftColumn = left;
   frame.view.changes = session.lastChange.count;
   frame.view.text = b;

@@ -28,7 +28,8 @@ namespace modal {
 struct View {
   /// The screen row of the cursor's line (0 = the top row).
   int32_t cursorRow = 0;
-  /// The line of the cursor, as the buffer's line breaks count it.
+  /// The line breaks the buffer's vectors record before the start of the
+  /// cursor's line.
   int32_t cursorLine = 0;
   /// The display column shown in the leftmost screen column.
   int64_t leftColumn = 0;

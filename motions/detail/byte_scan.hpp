@@ -44,38 +44,164 @@ std::size_t keptSuffix(std::string_view v, Keep& keep) {
   return static_cast<std::size_t>(end - p);
 }
 
+/// A forward scan from the byte under a TextCursor. It steps over the bytes
+/// of the cursor's piece by index and moves the cursor only at the piece's
+/// end, onto the next piece, so that a scan inside one piece costs no call
+/// into the cursor; settle() then puts the cursor on the scan's byte.
+class ForwardScan {
+ public:
+  /// A scan from t's position (t may be outside the text).
+  explicit ForwardScan(TextCursor& t) noexcept : t_(t), v_(t.ahead()) {}
+
+  /// True when there is a byte at position().
+  bool valid() const noexcept { return i_ < v_.size(); }
+  /// The byte at position(); raises SubscriptError when !valid().
+  unsigned char get() const {
+    if (!valid()) throwSubscript();
+    return static_cast<unsigned char>(v_[i_]);
+  }
+  /// The position in the whole text.
+  int32_t position() const {
+    // i_ < v_.size(), the length of a piece (i_ is 0 outside the text).
+    return addChecked(t_.position(), static_cast<int32_t>(i_));
+  }
+  /// Steps to position + 1, as TextCursor::next does.
+  void next() {
+    if (!valid()) {
+      t_.next();
+      reload();
+    } else if (++i_ == v_.size()) {
+      nextPiece();
+    }
+  }
+  /// Steps on while `keep(byte)` holds. True when it stopped on a byte that
+  /// fails `keep`; false when the text ended first (the scan is at n).
+  template <class Keep>
+  bool skip(Keep keep) {
+    while (valid()) {
+      i_ += keptPrefix(v_.substr(i_), keep);
+      if (i_ < v_.size()) return true;
+      nextPiece();
+    }
+    return false;
+  }
+  /// Puts the cursor at position(); the scan goes on from there.
+  void settle() {
+    t_.advance(static_cast<int32_t>(i_));  // i_ < v_.size(): inside the piece
+    reload();
+  }
+
+ private:
+  void reload() noexcept {
+    v_ = t_.ahead();
+    i_ = 0;
+  }
+  // Onto the first byte of the next piece, or to the end of the text.
+  void nextPiece() {
+    i_ = 0;  // the cursor still stands at the start of v_
+    t_.toNextPiece();
+    v_ = t_.ahead();
+  }
+
+  TextCursor& t_;
+  std::string_view v_;  // t_.ahead(): the scan's piece from t_ on
+  std::size_t i_ = 0;   // the scan's byte in v_
+};
+
+/// A backward scan from the byte under a TextCursor: as ForwardScan, over
+/// the bytes of the cursor's piece before it, moving the cursor only at the
+/// piece's start, onto the previous piece.
+class BackwardScan {
+ public:
+  /// A scan from t's position (t may be outside the text).
+  explicit BackwardScan(TextCursor& t) noexcept : t_(t) { reload(); }
+
+  /// True when there is a byte at position().
+  bool valid() const noexcept { return i_ < v_.size(); }
+  /// The byte at position(); raises SubscriptError when !valid().
+  unsigned char get() const {
+    if (!valid()) throwSubscript();
+    return static_cast<unsigned char>(v_[i_]);
+  }
+  /// The position in the whole text.
+  int32_t position() const noexcept {
+    // Inside the piece, which starts at or after 0 (v_ is empty outside the
+    // text, i_ then 0).
+    const std::size_t back = v_.empty() ? 0 : v_.size() - 1 - i_;
+    return static_cast<int32_t>(t_.position() - static_cast<int64_t>(back));
+  }
+  /// Steps to position - 1, as TextCursor::prev does.
+  void prev() {
+    if (!valid()) {
+      t_.prev();
+      reload();
+    } else if (i_ == 0) {
+      previousPiece();
+    } else {
+      --i_;
+    }
+  }
+  /// Steps back while `keep(byte)` holds. True when it stopped on a byte that
+  /// fails `keep`; false when it passed the start of the text (the scan is at
+  /// -1).
+  template <class Keep>
+  bool skip(Keep keep) {
+    while (valid()) {
+      const std::size_t kept = keptSuffix(v_.substr(0, i_ + 1), keep);
+      if (kept <= i_) {
+        i_ -= kept;
+        return true;
+      }
+      previousPiece();
+    }
+    return false;
+  }
+  /// Puts the cursor at position(); the scan goes on from there.
+  void settle() {
+    if (valid()) t_.retreat(static_cast<int32_t>(v_.size() - 1 - i_));  // inside the piece
+    reload();
+  }
+
+ private:
+  // The bytes of t_'s piece through t_'s own, which follows behind() there.
+  void reload() noexcept {
+    if (t_.valid()) {
+      const std::string_view before = t_.behind();
+      v_ = std::string_view(before.data(), before.size() + 1);
+    } else {
+      v_ = {};
+    }
+    i_ = v_.empty() ? 0 : v_.size() - 1;
+  }
+  // Onto the last byte of the previous piece, or to -1.
+  void previousPiece() {
+    t_.retreat(lengthOf(v_.size()));
+    reload();
+  }
+
+  TextCursor& t_;
+  std::string_view v_;  // the scan's piece through t_'s byte
+  std::size_t i_ = 0;   // the scan's byte in v_
+};
+
 /// Advances `t` while `keep(byte)` holds. True when it stopped on a byte that
 /// fails `keep` (t is there); false when the text ended first (t is at n).
 template <class Keep>
 bool forwardWhile(TextCursor& t, Keep keep) {
-  while (t.valid()) {
-    const std::string_view v = t.ahead();
-    const std::size_t i = keptPrefix(v, keep);
-    if (i < v.size()) {
-      t.advance(lengthOf(i));
-      return true;
-    }
-    t.toNextPiece();
-  }
-  return false;
+  ForwardScan s(t);
+  const bool stopped = s.skip(keep);
+  s.settle();
+  return stopped;
 }
 
 /// Retreats `t` while `keep(byte)` holds. True when it stopped on a byte that
 /// fails `keep`; false when it passed the start of the text (t is at -1).
 template <class Keep>
 bool backwardWhile(TextCursor& t, Keep keep) {
-  while (t.valid()) {
-    if (!keep(t.get())) return true;
-    const std::string_view before = t.behind();
-    const std::size_t i = before.size() - keptSuffix(before, keep);
-    if (i > 0) {
-      t.retreat(lengthOf(before.size() - i + 1));
-      return true;
-    }
-    t.retreat(lengthOf(before.size()));
-    t.prev();
-  }
-  return false;
+  BackwardScan s(t);
+  const bool stopped = s.skip(keep);
+  s.settle();
+  return stopped;
 }
 
 /// Looks for `ch` in the next `limit` bytes from t (t's own byte first).

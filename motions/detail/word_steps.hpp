@@ -17,23 +17,29 @@ namespace modal::detail {
 // ends inside the run, and n when it ends inside the white space.
 template <class SameRun>
 int32_t startOfNext(TextCursor& t, SameRun same) {
-  if (!isSpaceByte(t.get())) {
-    if (!forwardWhile(t, same)) return subChecked(t.position(), 1);
-    if (!isSpaceByte(t.get())) return t.position();
+  ForwardScan s(t);
+  int32_t result;
+  if (!isSpaceByte(s.get()) && !s.skip(same)) {
+    result = subChecked(s.position(), 1);
+  } else {
+    if (isSpaceByte(s.get())) s.skip(isSpaceByte);
+    result = s.position();
   }
-  forwardWhile(t, isSpaceByte);
-  return t.position();
+  s.settle();
+  return result;
 }
 
 // From the byte after t's: passes white space, then the run of one class;
 // the result is the run's last byte, or n - 1 when the text ends first.
 template <class RunOf>
 int32_t endOfNext(TextCursor& t, RunOf runOf) {
-  t.next();
-  if (t.position() < 0) throwSubscript();  // the first byte read lies before the text
-  if (!forwardWhile(t, isSpaceByte)) return subChecked(t.position(), 1);
-  forwardWhile(t, runOf(t.get()));  // stops after the run, or at n
-  return subChecked(t.position(), 1);
+  ForwardScan s(t);
+  s.next();
+  if (s.position() < 0) throwSubscript();           // the first byte read lies before the text
+  if (s.skip(isSpaceByte)) s.skip(runOf(s.get()));  // stops after the run, or at n
+  const int32_t result = subChecked(s.position(), 1);
+  s.settle();
+  return result;
 }
 
 // From the byte before t's: passes white space backwards, then the run of
@@ -42,10 +48,12 @@ int32_t endOfNext(TextCursor& t, RunOf runOf) {
 template <class RunOf>
 int32_t startOfPrevious(TextCursor& t, RunOf runOf) {
   if (t.position() <= 0) return 0;
-  t.prev();
-  if (!backwardWhile(t, isSpaceByte)) return 0;
-  if (!backwardWhile(t, runOf(t.get()))) return 0;
-  return addChecked(t.position(), 1);
+  BackwardScan s(t);
+  s.prev();
+  int32_t result = 0;
+  if (s.skip(isSpaceByte) && s.skip(runOf(s.get()))) result = addChecked(s.position(), 1);
+  s.settle();
+  return result;
 }
 
 // Runs of one CharClass (Word or Punct).

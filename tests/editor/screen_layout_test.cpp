@@ -99,6 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
                 6,
                 {"345678", "defghi", "~"},
                 5},
+        RowCase{"the view scrolls to show the cursor's wide character whole",
+                "abcd\xE4\xB8\xAD\n",
+                4,
+                5,
+                {"bcd\xE4\xB8\xAD", "~", "~"},
+                3},
+        RowCase{"and its control byte", "abcd\x01\n", 4, 5, {"bcd^A", "~", "~"}, 3},
+        RowCase{"a cell wider than the screen only needs its start on it",
+                "a\xFF\n",
+                1,
+                3,
+                {"a  ", "~", "~"},
+                1},
         RowCase{"a cell cut by the left edge shows blank",
                 "\tx\n0123456789ab\n",
                 1,
@@ -124,6 +137,38 @@ TEST_F(Layout, ACursorMovedOffTheBottomStaysOnTheLastRow) {
   f = layoutFrame(s, f.view, 5, 20);
   EXPECT_EQ(f.rows[0], "line 93");
   EXPECT_EQ(f.cursorRow, 0);
+}
+
+TEST_F(Layout, ALoneCrIsNoLineForTheRowsAndTheLineNumber) {
+  // Line 2 holds three lone "\r"s, which the buffer counts as line breaks.
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += (i == 2 ? std::string("a\r\r\rb") : std::to_string(i)) + "\n";
+  Session s = at(text, 0);
+  Frame f = layoutFrame(s, View{}, 5, 20);
+  s = pressKeys(s, "5j");
+  f = layoutFrame(s, f.view, 5, 20);
+  ASSERT_EQ(f.rows, (std::vector<std::string>{"a^M^M^Mb", "3", "4", "5"}));
+  EXPECT_EQ(f.cursorRow, 3);
+  // The status line's number counts the lone "\r"s of the lines above (the
+  // buffer's count of breaks), not those on the cursor's own line.
+  const struct {
+    const char* keys;
+    int32_t cursorRow;
+    const char* status;  // nullptr: not checked
+  } steps[] = {{"kkk", 0, "f.txt  NORMAL  3:5"},
+               {"0", 0, "f.txt  NORMAL  3:1"},
+               {"$", 0, "f.txt  NORMAL  3:5"},
+               {"j", 1, nullptr},
+               {"k", 0, "f.txt  NORMAL  3:5"}};
+  for (const auto& step : steps) {
+    s = pressKeys(s, step.keys);
+    f = layoutFrame(s, f.view, 5, 20);
+    EXPECT_EQ(f.rows[0], "a^M^M^Mb") << "no scroll after " << step.keys;
+    EXPECT_EQ(f.cursorRow, step.cursorRow) << "after " << step.keys;
+    if (step.status != nullptr) {
+      EXPECT_EQ(f.status, step.status) << "after " << step.keys;
+    }
+  }
 }
 
 TEST_F(Layout, TheCursorRowIsKeptOnAShrunkScreen) {
@@ -164,6 +209,23 @@ TEST_F(Layout, TheCommandLineTakesTheStatusLineAndTheCursor) {
   EXPECT_EQ(f.status, ":w x");
   EXPECT_EQ(f.cursorRow, 3);
   EXPECT_EQ(f.cursorColumn, 4);
+}
+
+TEST_F(Layout, ACommandLineWiderThanTheScreenShowsItsEnd) {
+  // Five columns of it on a screen six wide, the cursor after them.
+  const struct {
+    const char* keys;
+    const char* status;
+  } cases[] = {{":w abcdefgh", "defgh"},
+               {":w abcd\tx", "bcd x"},
+               {":w \xE4\xB8\xAD"
+                "abcd",
+                " abcd"}};
+  for (const auto& c : cases) {
+    const Frame f = layoutFrame(pressKeys(at("ab\n", 0), c.keys), View{}, 4, 6);
+    EXPECT_EQ(f.status, c.status) << c.keys;
+    EXPECT_EQ(f.cursorColumn, 5) << c.keys;
+  }
 }
 
 // The reference: a whole line turned into cells from its start, one byte at
@@ -265,6 +327,15 @@ int64_t referenceColumn(const std::string& line, std::size_t i) {
   return end;
 }
 
+// The width of the cell that holds byte i of `line` (i == size: the end,
+// where the cursor takes one column).
+int64_t referenceWidth(const std::string& line, std::size_t i) {
+  for (const ReferenceCell& cell : referenceCells(line)) {
+    if (i < cell.first + cell.length) return cell.width;
+  }
+  return 1;
+}
+
 // The lines of `text` split at "\n" only, with their starts.
 std::vector<std::pair<std::size_t, std::string>> linesOf(const std::string& text) {
   std::vector<std::pair<std::size_t, std::string>> lines;
@@ -291,6 +362,11 @@ void expectAsReference(const Session& s, const Frame& f, int32_t rows, int32_t w
   const int64_t left = f.view.leftColumn;
   ASSERT_LE(left, column);
   ASSERT_LT(column, left + width);
+  // The cursor's cell shows whole where the screen is wide enough for it.
+  const int64_t cell = referenceWidth(line, c - lines[cursorLine].first);
+  if (cell <= width) {
+    ASSERT_LE(column + cell, left + width);
+  }
   if (s.mode != Mode::commandLine) {
     EXPECT_EQ(f.cursorColumn, column - left);
   }
@@ -303,6 +379,15 @@ void expectAsReference(const Session& s, const Frame& f, int32_t rows, int32_t w
               shown ? referenceRow(lines[k].second, left, width) : std::string("~"))
         << "row " << r;
   }
+}
+
+// The line ("\n" alone ends one) shown on the frame's top row.
+std::size_t topLine(const Session& s, const Frame& f) {
+  const std::string text = textOf(currentState(s).buffer);
+  const auto c = static_cast<std::size_t>(currentState(s).cursorIdx);
+  const auto line = static_cast<std::size_t>(std::count(
+      text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(c, text.size())), '\n'));
+  return line - std::min(line, static_cast<std::size_t>(f.view.cursorRow));
 }
 
 // What lines are made of: plain bytes, tabs, control bytes (a lone "\r"
@@ -335,13 +420,15 @@ std::string randomText(std::mt19937& rng) {
     const int bits =
         rng() % 3 == 0 ? 200 + static_cast<int>(rng() % 600) : static_cast<int>(rng() % 25);
     for (int i = 0; i < bits; ++i) text += kBits[rng() % kBits.size()];
+    if (rng() % 4 == 0) text += '\r';  // a "\r\n" line end, or a lone "\r" at the end
     if (l + 1 < lines || rng() % 2 == 0) text += '\n';
   }
   return text;
 }
 
 // Keys that move along and across lines, jump, and edit: typed bytes, tabs,
-// characters of several bytes and parts of them, deletions, undo and redo.
+// characters of several bytes and parts of them, Enter, deletions (counts
+// of x, Backspace over a line's start), undo and redo.
 const std::vector<std::string> kKeys = {"l",
                                         "l",
                                         "l",
@@ -372,7 +459,15 @@ const std::vector<std::string> kKeys = {"l",
                                         "Ox\x1b",
                                         "I\xE2\x82\xAC\x1b",
                                         "i\xE2\x1b",
-                                        "a\x82\x1b"};
+                                        "a\x82\x1b",
+                                        "i\r\x1b",
+                                        "a\r\x1b",
+                                        "i\x7f\x1b",
+                                        "A\x7f\x7f\x1b",
+                                        "5x",
+                                        "99x",
+                                        "uu",
+                                        "\x12\x12"};
 
 TEST_F(Layout, FramesAgreeWithALayoutFromTheLineStartAfterEveryKey) {
   std::mt19937 rng(1515);
@@ -383,17 +478,34 @@ TEST_F(Layout, FramesAgreeWithALayoutFromTheLineStartAfterEveryKey) {
       if (rng() % 40 == 0) cuts.push_back(i);
     }
     Session s = newSession(cutInto(text, cuts), "f");
-    const int32_t width = 5 + static_cast<int32_t>(rng() % 30);
-    const int32_t rows = 1 + static_cast<int32_t>(rng() % 5);
+    int32_t width = 5 + static_cast<int32_t>(rng() % 30);
+    int32_t rows = 1 + static_cast<int32_t>(rng() % 5);
     Frame f = layoutFrame(s, View{}, rows + 1, width);
     for (int k = 0; k < 60; ++k) {
       const std::string& keys = kKeys[rng() % kKeys.size()];
+      const Session before = s;
+      const std::size_t topBefore = topLine(s, f);
+      const int32_t rowsBefore = rows;
       s = pressKeys(s, keys);
+      if (rng() % 10 == 0) {
+        // A resize between two keys.
+        width = 5 + static_cast<int32_t>(rng() % 30);
+        rows = 1 + static_cast<int32_t>(rng() % 5);
+      }
       f = layoutFrame(s, f.view, rows + 1, width);
       SCOPED_TRACE("round " + std::to_string(round) + " key " + std::to_string(k) + " " +
                    testing::PrintToString(keys));
       expectAsReference(s, f, rows, width);
       if (HasFailure()) return;
+      if (rows == rowsBefore && s.lastChange.count == before.lastChange.count) {
+        // A move scrolls no further than it must to show the cursor's line.
+        const std::size_t line = topLine(s, f) + static_cast<std::size_t>(f.view.cursorRow);
+        const auto shown = static_cast<std::size_t>(rows);
+        const std::size_t top = line < topBefore            ? line
+                                : line >= topBefore + shown ? line + 1 - shown
+                                                            : topBefore;
+        EXPECT_EQ(topLine(s, f), top) << "the cursor's line " << line;
+      }
       // A frame without the marks of earlier frames shows the same.
       View fresh;
       fresh.cursorRow = f.view.cursorRow;

@@ -10,10 +10,10 @@
 namespace modal {
 namespace {
 
-TextBuffer randomCut(const std::string& text, std::mt19937& rng) {
+TextBuffer randomCut(const std::string& text, std::mt19937& rng, unsigned longest = 4) {
   std::vector<std::string> pieces;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t len = std::min<std::size_t>(text.size() - at, rng() % 5);
+    const std::size_t len = std::min<std::size_t>(text.size() - at, rng() % (longest + 1));
     pieces.push_back(text.substr(at, len));
     at += len;
   }
@@ -74,6 +74,68 @@ TEST(Scan, FindAndWhileAgreeWithIndexLoopsOnRandomCuts) {
     TextCursor k(b, from);
     EXPECT_EQ(detail::backwardWhile(k, isA), bw >= 0);
     EXPECT_EQ(k.position(), bw);
+  }
+}
+
+// The scans against a position model over random runs (long enough for the
+// scans' blocks of 8 bytes), random cuts and starts on both sides of the
+// text: each step and skip, and settle(), land where the model does.
+TEST(Scan, ForwardAndBackwardScansFollowTheModel) {
+  std::mt19937 rng(11);
+  const auto isA = [](unsigned char c) { return c == 'a'; };
+  const auto isSpace = [](unsigned char c) { return c == ' '; };
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    while (text.size() < 40) text.append(1 + rng() % 20, "ab "[rng() % 3]);
+    const auto n = static_cast<int64_t>(text.size());
+    const TextBuffer b = randomCut(text, rng, 12);
+    const bool forward = round % 2 == 0;
+    int64_t at = static_cast<int64_t>(rng() % static_cast<unsigned>(n + 4)) - 2;
+    SCOPED_TRACE("text '" + text + "' from " + std::to_string(at));
+    const auto inside = [&](int64_t i) { return i >= 0 && i < n; };
+    // The model's skip: the scan's result, moving `at`.
+    const auto skip = [&](auto keep) {
+      if (!inside(at)) return false;
+      while (inside(at) && keep(static_cast<unsigned char>(text[static_cast<std::size_t>(at)]))) {
+        at += forward ? 1 : -1;
+      }
+      return inside(at);
+    };
+    TextCursor t(b, static_cast<int32_t>(at));
+    detail::ForwardScan f(t);
+    detail::BackwardScan g(t);
+    for (int op = 0; op < 6; ++op) {
+      const unsigned pick = rng() % 3;
+      if (forward) {
+        if (pick == 0) {
+          f.next();
+          ++at;
+        } else {
+          EXPECT_EQ(pick == 1 ? f.skip(isA) : f.skip(isSpace),
+                    pick == 1 ? skip(isA) : skip(isSpace));
+        }
+      } else if (pick == 0) {
+        g.prev();
+        --at;
+      } else {
+        EXPECT_EQ(pick == 1 ? g.skip(isA) : g.skip(isSpace), pick == 1 ? skip(isA) : skip(isSpace));
+      }
+      const int32_t position = forward ? f.position() : g.position();
+      const bool valid = forward ? f.valid() : g.valid();
+      ASSERT_EQ(position, at) << "op " << op;
+      ASSERT_EQ(valid, inside(at));
+      if (valid) {
+        EXPECT_EQ(forward ? f.get() : g.get(),
+                  static_cast<unsigned char>(text[static_cast<std::size_t>(at)]));
+      }
+    }
+    if (forward) {
+      f.settle();
+    } else {
+      g.settle();
+    }
+    EXPECT_EQ(t.position(), at);
+    EXPECT_EQ(t.valid(), inside(at));
   }
 }
 

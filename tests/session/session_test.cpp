@@ -310,17 +310,19 @@ TEST(Saving, AFailedSaveKeepsTextAndModifiedAndDoesNotQuit) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(s.request)) << "still modified";
 }
 
-// What a key reports of its change of the text is sound: a key that leaves
-// the count leaves the text; one that adds one keeps the bytes before
-// `from` and those from `to` on (moved by `shift`), unless it says it may
-// have touched any (from -1).
+// What a key reports of its change of the text is sound, and the break
+// vectors stay exact: a key that leaves the count leaves the text; one that
+// adds one keeps the bytes before `from` and those from `to` on (moved by
+// `shift`), unless it says it may have touched any (from -1).
 TEST(SessionChanges, SayWhichBytesStayedAsTheyWere) {
   std::mt19937 rng(15);
   const std::vector<std::string> keys = {
       "l", "h", "j", "k", "w",     "$", "0",  "x",    "3x",    "9x",   "i",  "a", "A",
       "I", "o", "O", "u", "<C-R>", "z", "\r", "<BS>", "<Esc>", "<CR>", "\t", "q"};
   for (int round = 0; round < 200; ++round) {
-    Session s = sessionOn("ab\tc\n\nde f\ngh\n", static_cast<int32_t>(rng() % 8));
+    // A "\r" before a line's "\n" and a lone one too.
+    Session s = sessionOn(round % 2 == 0 ? "ab\tc\n\nde f\ngh\n" : "ab\r\n\r\nd\re f\r\ngh",
+                          static_cast<int32_t>(rng() % 8));
     for (int k = 0; k < 40; ++k) {
       const std::string& spelled = keys[rng() % keys.size()];
       // A count and its command are one change; each key of insert mode
@@ -333,6 +335,9 @@ TEST(SessionChanges, SayWhichBytesStayedAsTheyWere) {
       const std::string& key = spelled;
       const std::string was = textNow(before);
       const std::string now = textNow(s);
+      // The break vectors record what the text holds, as for a fresh read.
+      EXPECT_EQ(recordedBreaks(currentState(s).buffer), recordedBreaks(fromString(now)))
+          << "key " << key << " on " << testing::PrintToString(was);
       const TextChange& change = s.lastChange;
       if (change.count == before.lastChange.count) {
         EXPECT_EQ(now, was) << "key " << key;
