@@ -701,6 +701,59 @@ class Region {
   int32_t n_ = 0;
 };
 
+// Where a move of the gap of `v` towards `target` goes, as the move on the
+// fused tree goes: it passes the pieces [from, to), the gap's neighbours
+// among them (they may join with the passed ones), and `before` holds the
+// sums before the piece it stops at. `moves` is false when it passes none.
+struct Pass {
+  int32_t from = 0;
+  int32_t to = 0;
+  int32_t keep = -1;  // a move left: the piece that crosses as it is
+  int32_t stop = 0;   // a move right: the piece it stops before
+  Sums before;
+  bool moves = true;
+};
+
+Pass passOf(EdgeView& v, int32_t target, bool left, bool byLines) {
+  Pass p;
+  const int32_t gap = v.gap();
+  if (left) {
+    if (gap == 0) {
+      p.moves = false;
+      return p;
+    }
+    if (target >= 0) {
+      const Place after = v.firstReaching(int64_t{target} + 1, byLines);
+      p.keep = after.index <= gap - 1 ? after.index : gap - 1;
+      p.before = p.keep == after.index ? after.before : v.sumsBefore(p.keep);
+    }
+    p.from = std::max(p.keep, 0);
+    p.to = std::min(gap + 1, v.size());
+    return p;
+  }
+  const Place place = v.firstReaching(target, byLines);
+  p.stop = std::max(place.index, gap);
+  p.before = p.stop == place.index ? place.before : v.sumsBefore(p.stop);
+  narrow(p.stop >= v.size() ? p.before.length : p.before.length + v.at(p.stop).text.length());
+  p.moves = p.stop != gap;
+  p.from = gap > 0 ? gap - 1 : 0;
+  p.to = p.stop;
+  return p;
+}
+
+// The pieces a pass crosses, in `region`, joined as the move joins them;
+// false when they are more than Region::kMax.
+bool gatherPass(EdgeView& v, const Pass& p, bool left, Region& region) {
+  if (p.to - p.from > Region::kMax) return false;
+  for (int32_t i = p.from; i < p.to; ++i) region.push(v.at(i), v.treeIndex(i));
+  if (left) {
+    region.joinLeft(p.keep + 1 - p.from);
+  } else {
+    region.joinRight();
+  }
+  return true;
+}
+
 // A move of a buffer with edges that passes at most Region::kMax pieces:
 // the pieces it passes are joined as the move on the fused tree joins them,
 // and the result (the edges included) goes into the tree in one splice, so
@@ -709,43 +762,16 @@ class Region {
 std::optional<TextBuffer> shortMove(const TextBuffer& buffer, const detail::GapForm& g,
                                     int32_t target, bool left, bool byLines) {
   EdgeView v(g);
-  const int32_t gap = v.gap();
-  int32_t from = 0;
-  int32_t to = 0;
-  int32_t keep = -1;
-  Sums before;
-  if (left) {
-    if (gap == 0) return buffer;
-    if (target >= 0) {
-      const Place after = v.firstReaching(int64_t{target} + 1, byLines);
-      keep = after.index <= gap - 1 ? after.index : gap - 1;
-      before = keep == after.index ? after.before : v.sumsBefore(keep);
-    }
-    from = std::max(keep, 0);
-    to = std::min(gap + 1, v.size());
-  } else {
-    const Place place = v.firstReaching(target, byLines);
-    const int32_t stop = std::max(place.index, gap);
-    before = stop == place.index ? place.before : v.sumsBefore(stop);
-    narrow(stop >= v.size() ? before.length : before.length + v.at(stop).text.length());
-    if (stop == gap) return buffer;
-    from = gap > 0 ? gap - 1 : 0;
-    to = stop;
-  }
-  if (to - from > Region::kMax) return std::nullopt;
+  const Pass p = passOf(v, target, left, byLines);
+  if (!p.moves) return buffer;
   Region region;
-  for (int32_t i = from; i < to; ++i) region.push(v.at(i), v.treeIndex(i));
-  if (left) {
-    region.joinLeft(keep + 1 - from);
-  } else {
-    region.joinRight();
-  }
-  const int32_t gapAfter = left ? from : from + region.size();
-  const int32_t idx = narrow(before.length);
-  const int32_t line = narrow(before.breaks);
+  if (!gatherPass(v, p, left, region)) return std::nullopt;
+  const int32_t gapAfter = left ? p.from : p.from + region.size();
+  const int32_t idx = narrow(p.before.length);
+  const int32_t line = narrow(p.before.breaks);
   // The region stands for the tree's pieces [from, b + pieces past the edges).
   const TreeRef root =
-      region.splicedInto(TreeRef::share(g.root), from, g.b + (to - g.a - v.edges()));
+      region.splicedInto(TreeRef::share(g.root), p.from, g.b + (p.to - g.a - v.edges()));
   return detail::bufferOf(root, gapAfter, idx, line);
 }
 
@@ -778,39 +804,20 @@ std::optional<TextBuffer> detail::insertAway(const TextBuffer& buffer, int32_t i
   GapForm g;
   if (text.empty() || idx == buffer.gapIdx || !gapFormOf(buffer, g)) return std::nullopt;
   EdgeView v(g);
-  const int32_t gap = v.gap();
   // The move, as shortMove makes it: the pieces it passes (and the edges)
   // joined in a region standing for the fused pieces [from, to); `at` is
-  // the region's first piece after the gap.
+  // the region's first piece after the gap, the one that holds idx.
+  const bool leftward = idx < buffer.gapIdx;
+  const Pass p = passOf(v, idx, leftward, false);
   Region region;
-  int32_t from = 0;
-  int32_t to = 0;
-  int32_t at = 0;
-  Sums before;
-  if (idx < buffer.gapIdx) {
-    const Place after = v.firstReaching(int64_t{idx} + 1, false);
-    const int32_t keep = after.index <= gap - 1 ? after.index : gap - 1;
-    before = keep == after.index ? after.before : v.sumsBefore(keep);
-    from = keep;
-    to = std::min(gap + 1, v.size());
-    if (to - from > Region::kMax) return std::nullopt;
-    for (int32_t i = from; i < to; ++i) region.push(v.at(i), v.treeIndex(i));
-    region.joinLeft(1);
-  } else {
-    const Place place = v.firstReaching(idx, false);
-    const int32_t stop = std::max(place.index, gap);
-    before = stop == place.index ? place.before : v.sumsBefore(stop);
-    narrow(stop >= v.size() ? before.length : before.length + v.at(stop).text.length());
-    from = gap > 0 ? gap - 1 : 0;
-    to = stop;
-    if (to - from > Region::kMax) return std::nullopt;
-    for (int32_t i = from; i < to; ++i) region.push(v.at(i), v.treeIndex(i));
-    region.joinRight();
-    at = region.size();
-    if (stop < v.size()) {
-      region.push(v.at(stop), v.treeIndex(stop));
-      ++to;
-    }
+  if (!gatherPass(v, p, leftward, region)) return std::nullopt;
+  int32_t from = p.from;
+  int32_t to = p.to;
+  int32_t at = leftward ? 0 : region.size();
+  const Sums before = p.before;
+  if (!leftward && p.stop < v.size()) {
+    region.push(v.at(p.stop), v.treeIndex(p.stop));
+    ++to;
   }
   // The piece before the region, which the insertion may extend, in it too.
   if (at == 0 && from > 0) {
