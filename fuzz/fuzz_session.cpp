@@ -138,11 +138,13 @@ void run(const uint8_t* data, std::size_t size) {
   for (int k = 0; k < kMaxKeys && in.more(); ++k) {
     const uint8_t pick = in.byte();
     if (pick >= 204 && pick <= 207) {
-      if (const auto* save = std::get_if<SaveRequest>(&s.request)) {
+      if (const auto* request = std::get_if<SaveRequest>(&s.request)) {
+        // A copy: the assignment below replaces the request it points into.
+        const SaveRequest save = *request;
         const bool wasModified = s.modified;
-        s = pick < 206 ? saveSucceeded(s, *save) : saveFailed(s, *save, "Io: no");
-        const bool expected = pick < 206 ? wasModified && save->path != "f" : wasModified;
-        if (s.modified != expected) fail("modified after a save", save->path);
+        s = pick < 206 ? saveSucceeded(s, save) : saveFailed(s, save, "Io: no");
+        const bool expected = pick < 206 ? wasModified && save.path != "f" : wasModified;
+        if (s.modified != expected) fail("modified after a save", save.path);
       }
       continue;
     }
