@@ -5,6 +5,7 @@
 // as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -322,6 +323,104 @@ TEST(GapEdges, OlderStatesStayAsTheyWere) {
   for (std::size_t i = 0; i < states.size(); ++i) {
     EXPECT_EQ(shapeOf(states[i]), shapes[i]) << "state " << i;
     EXPECT_EQ(shapeOf(states[i]), shapeOf(assembled(states[i]))) << "state " << i;
+  }
+}
+
+// Random operations on random states with edges, each also applied to the
+// state assembled plainly: both must give the same sides. The pieces reach
+// the join bounds (lengths near 1024, up to 40 breaks) and some are empty,
+// and the moves are short and long, by bytes and by lines.
+TEST(GapEdges, EveryOperationGivesThePiecesOfThePlainPath) {
+  uint32_t seed = 11;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % n;
+  };
+  auto randomPiece = [&]() {
+    static const int32_t lengths[] = {0, 1, 2, 7, 300, 512, 700, 1000, 1023, 1024, 1100};
+    const int32_t length = lengths[next(11)];
+    const int32_t breaks = std::min<int32_t>(length, static_cast<int32_t>(next(41)));
+    return lined(buffertest::textWithBreaks(length, breaks));
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<P> pieces;
+    const uint32_t count = 1 + next(60);
+    for (uint32_t i = 0; i < count; ++i) pieces.push_back(randomPiece());
+    std::vector<TextBuffer> states{plainBuffer(pieces, static_cast<int32_t>(next(count + 1)))};
+    for (int step = 0; step < 60; ++step) {
+      const TextBuffer b = states[next(static_cast<uint32_t>(states.size()))];
+      const TextBuffer a = assembled(b);
+      const int32_t length = textLength(b);
+      const int32_t lines = static_cast<int32_t>(recordedBreaks(b).size());
+      const auto op = next(10);
+      auto apply = [&](const TextBuffer& x) {
+        switch (op) {
+          case 0:
+          case 1: {
+            // Within a few pieces of the gap, or anywhere.
+            const int32_t near = static_cast<int32_t>(next(4000)) - 2000;
+            return moveGapToIdx(
+                x, op == 0 ? x.gapIdx + near : static_cast<int32_t>(next(length + 3)) - 1);
+          }
+          case 2:
+            return moveGapToLine(x, static_cast<int32_t>(next(lines + 3)) - 1);
+          case 3:
+            return moveGapToEnd(x);
+          case 4:
+            return pushBeforeGap(x, toPiece(randomPiece()));
+          case 5:
+            return pushAfterGap(x, toPiece(randomPiece()));
+          case 6:
+            return x.leftPieces.empty() ? x : replaceBeforeGap(x, toPiece(randomPiece()));
+          case 7:
+            return x.rightPieces.empty() ? x : dropAfterGap(x);
+          case 8:
+            return x.leftPieces.empty() ? x : dropBeforeGap(x);
+          default:
+            return deleteRange(x, static_cast<int32_t>(next(3000)), x.gapIdx);
+        }
+      };
+      // The same random numbers for both.
+      const uint32_t saved = seed;
+      const TextBuffer out = apply(b);
+      seed = saved;
+      const TextBuffer ref = apply(a);
+      checkInvariants(out);
+      ASSERT_EQ(shapeOf(out), shapeOf(ref)) << "round " << round << " step " << step << " op " << op
+                                            << " from " << testing::PrintToString(shapeOf(b));
+      // A cursor anywhere steps through the edges as through the text.
+      const std::string text = textOf(out);
+      const auto n = static_cast<int32_t>(text.size());
+      TextCursor c(out, static_cast<int32_t>(next(n + 3)) - 1);
+      for (int k = 0; k < 12; ++k) {
+        const auto by = static_cast<int32_t>(next(1500));
+        switch (next(5)) {
+          case 0:
+            c.next();
+            break;
+          case 1:
+            c.prev();
+            break;
+          case 2:
+            c.advance(by);
+            break;
+          case 3:
+            c.retreat(by);
+            break;
+          default:
+            if (c.valid()) c.toNextPiece();
+            break;
+        }
+        const int32_t at = c.position();
+        ASSERT_EQ(c.valid(), at >= 0 && at < n) << "round " << round << " step " << step;
+        if (!c.valid()) continue;
+        ASSERT_EQ(c.get(), static_cast<unsigned char>(text[static_cast<std::size_t>(at)]));
+        std::string before;
+        for (const Piece& p : c.piecesBefore()) before.insert(0, p.text.view());
+        ASSERT_EQ(before, text.substr(0, static_cast<std::size_t>(at - c.offset())));
+      }
+      states.push_back(out);
+    }
   }
 }
 

@@ -81,5 +81,35 @@ TEST(LargeBuffer, LengthsPastTheRangeRaiseOverflowAndNeverWrap) {
   EXPECT_EQ(cut.rightPieces.head().text.length(), pieceLength - 6);
 }
 
+TEST(LargeBuffer, EdgesAtTheGapOfATextPastTheRangeRaiseOverflow) {
+  // The nine pieces of one storage again, with edges on both sides of a gap
+  // after three of them: every move and read past the range must raise.
+  constexpr int32_t pieceLength = 1 << 28;
+  const Str shared(std::string(static_cast<std::size_t>(pieceLength), 'a'));
+  List<Piece> pieces;
+  for (int i = 0; i < 9; ++i) pieces = cons(Piece{shared, LineBreaks{}}, std::move(pieces));
+  const TextBuffer plainAt3 = moveGapToIdx(fromPieces(pieces), 3 * pieceLength + 1);
+  ASSERT_EQ(plainAt3.gapIdx, 3 * pieceLength);
+  const TextBuffer b =
+      pushAfterGap(pushBeforeGap(plainAt3, Piece{"x", LineBreaks{}}), Piece{"\n", LineBreaks{0}});
+  ASSERT_NE(b.leftPieces.edge(), nullptr);
+  ASSERT_NE(b.rightPieces.edge(), nullptr);
+
+  EXPECT_THROW(textLength(b), OverflowError);
+  EXPECT_THROW(moveGapToEnd(b), OverflowError);
+  EXPECT_THROW(moveGapToIdx(b, kMax), OverflowError);
+  EXPECT_THROW(moveGapToLine(b, 2), OverflowError);
+  EXPECT_THROW(deleteRange(b, kMax - b.gapIdx, b.gapIdx), OverflowError);
+  EXPECT_THROW(checkInvariants(b), FailError);
+
+  // Below the range the moves work, with and without the edges' pieces.
+  const TextBuffer inside = moveGapToIdx(b, 7 * pieceLength);
+  EXPECT_EQ(inside.gapIdx, 6 * pieceLength + 2);
+  EXPECT_EQ(inside.gapLine, 1);
+  const TextBuffer back = moveGapToIdx(b, 5);
+  EXPECT_EQ(back.gapIdx, 0);
+  EXPECT_EQ(moveGapToLine(b, 0).gapLine, 0);
+}
+
 }  // namespace
 }  // namespace modal
