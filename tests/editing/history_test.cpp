@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modal/editing/edit.hpp"
@@ -95,6 +96,61 @@ TEST(History, EntriesShareTheirPieces) {
   // The same pieces, not copies of them.
   EXPECT_EQ(pieceAfterGap(back.current().buffer), pieceAfterGap(first.buffer));
   EXPECT_EQ(pieceBeforeGap(h.current().buffer), pieceBeforeGap(second.buffer));
+}
+
+// kKeys keys typed at the cursor, each recorded: mostly `key`, now and then
+// a "\r\n" or a backspace.
+constexpr int kKeys = 300;
+History typed(History h, char key) {
+  for (int k = 0; k < kKeys; ++k) {
+    const EditorState& now = h.current();
+    if (k % 50 == 49) {
+      h = h.record(eraseText(now, now.cursorIdx - 1, 1));
+    } else {
+      const std::string text = k % 37 == 36 ? std::string("\r\n") : std::string(1, key);
+      h = h.record(insertText(now, now.cursorIdx, text));
+    }
+  }
+  return h;
+}
+
+// Threads type on one shared state, each into a history of its own that
+// starts from one shared history: they race for the same room in the typed
+// text's storage and in the history's chunk. Each keeps exactly its own
+// text and steps, the shared state and history stay as they were, and the
+// threads drop what they made in another order than they made it.
+TEST(History, ThreadsTypingFromOneStateKeepTheirOwnTextsAndSteps) {
+  constexpr int kThreads = 6;
+  History shared(stateOf("start\n"));
+  shared = shared.record(insertText(shared.current(), 6, "ab"));
+  const std::string sharedText = textNow(shared);
+  const std::vector<std::string> sharedTrail{sharedText, "start\n"};
+  std::vector<History> made(kThreads, shared);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&made, &shared, t] {
+      made[static_cast<std::size_t>(t)] = typed(shared, static_cast<char>('a' + t));
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    // The same keys on one thread, from a copy of the shared text.
+    const History alone =
+        typed(History(newEditorState(fromString(sharedText), 8)), static_cast<char>('a' + t));
+    const History& h = made[static_cast<std::size_t>(t)];
+    EXPECT_EQ(textNow(h), textNow(alone)) << "thread " << t;
+    std::vector<std::string> trail = undoTrail(alone);
+    trail.push_back("start\n");  // the shared history's first state
+    EXPECT_EQ(undoTrail(h), trail) << "thread " << t;
+    const TextBuffer& b = h.current().buffer;
+    EXPECT_EQ(recordedBreaks(b), computeLineBreaks(textOf(b)).toVector()) << "thread " << t;
+  }
+  EXPECT_EQ(undoTrail(shared), sharedTrail);
+  // Dropped on other threads, newest first.
+  for (int t = kThreads - 1; t >= 0; --t) {
+    std::thread([&made, t] { made[static_cast<std::size_t>(t)] = History(stateOf("")); }).join();
+  }
+  EXPECT_EQ(undoTrail(shared), sharedTrail);
 }
 
 }  // namespace
