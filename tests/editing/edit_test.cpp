@@ -153,6 +153,35 @@ TEST(EditErrors, BadPositionsAndCountsRaiseSubscript) {
   EXPECT_THROW(eraseText(b, max, max), SubscriptError);
 }
 
+// A text three bytes short of the 32-bit range, in slices of one storage of
+// 256 MiB: insertions away from the gap and typing at it fill the range,
+// and one byte more raises SizeError, with edges at the gap or without.
+TEST(EditErrors, InsertionsUpToTheRangeFitAndOneMoreRaisesSize) {
+  constexpr int32_t pieceLength = 1 << 28;
+  const int32_t max = std::numeric_limits<int32_t>::max();
+  const Str shared(std::string(static_cast<std::size_t>(pieceLength), 'a'));
+  std::vector<Piece> pieces(7, Piece{shared, LineBreaks{}});
+  pieces.push_back(Piece{shared.prefix(pieceLength - 4), LineBreaks{}});
+  const TextBuffer b = fromPieces(PieceSeq(pieces));
+  ASSERT_EQ(textLength(b), max - 3);
+
+  const TextBuffer away = insertText(b, 5, "x");
+  EXPECT_EQ(textLength(away), max - 2);
+  EXPECT_THROW(insertText(b, 5, "xyzw"), SizeError);
+  const TextBuffer typed = insertText(away, 6, "y");
+  EXPECT_EQ(textLength(typed), max - 1);
+  EXPECT_THROW(insertText(typed, 7, "zw"), SizeError);
+  EXPECT_THROW(insertText(typed, max - 1, "zw"), SizeError);
+  const TextBuffer full = insertText(typed, 7, "z");
+  EXPECT_EQ(textLength(full), max);
+  EXPECT_EQ(full.gapIdx, 8);
+  EXPECT_THROW(insertText(full, 8, "w"), SizeError);
+  EXPECT_THROW(insertText(full, max, "w"), SizeError);
+  EXPECT_THROW(insertText(full, 3, "w"), SizeError);
+  EXPECT_EQ(textOf(eraseText(full, 8, max - 8)), "aaaaaxyz");
+  EXPECT_EQ(textLength(eraseText(full, max - 1, 1)), max - 1);
+}
+
 TEST(EditNothing, ReturnsTheBufferAsItIs) {
   const TextBuffer b = bufferOf({lined("ab")}, {lined("c\nd")});
   EXPECT_TRUE(sameBuffer(insertText(b, 1, ""), b));
