@@ -165,8 +165,10 @@ int open(int rounds, const std::string& program, const std::string& file,
   return 0;
 }
 
+// `limit` is what the row says of its ratio: the goal of a key on the large
+// file, or that a row of another text (a long line) is shown for information.
 int keys(int rounds, const std::string& program, const std::string& big, const std::string& small,
-         const std::string& marker, const std::string& keyList) {
+         const std::string& marker, const std::string& keyList, const std::string& limit) {
   Editor onBig(program, big);
   Editor onSmall(program, small);
   onBig.type("G");
@@ -205,8 +207,9 @@ int keys(int rounds, const std::string& program, const std::string& big, const s
     }
   }
   for (std::size_t k = 0; k < keyList.size(); ++k) {
-    std::printf("key %c   %s %8.1f us   4 KiB %8.1f us   ratio %.2f (goal <= 1.5)\n", keyList[k],
-                label.c_str(), median(a[k]) / 1e3, median(b[k]) / 1e3, median(ratio[k]));
+    std::printf("key %c   %s %8.1f us   4 KiB %8.1f us   ratio %.2f (%s)\n", keyList[k],
+                label.c_str(), median(a[k]) / 1e3, median(b[k]) / 1e3, median(ratio[k]),
+                limit.c_str());
   }
   return 0;
 }
@@ -218,12 +221,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 5 && args[0] == "open")
       return open(std::stoi(args[1]), args[2], args[3], args[4]);
-    if (args.size() == 7 && args[0] == "keys") {
-      return keys(std::stoi(args[1]), args[2], args[3], args[4], args[5], args[6]);
+    if ((args.size() == 7 || (args.size() == 8 && args[7] == "info")) && args[0] == "keys") {
+      return keys(std::stoi(args[1]), args[2], args[3], args[4], args[5], args[6],
+                  args.size() == 8 ? "not a goal" : "goal <= 1.5");
     }
     std::fprintf(stderr,
                  "usage: pty-drive open ROUNDS PROGRAM FILE MARKER\n"
-                 "       pty-drive keys ROUNDS PROGRAM BIG SMALL MARKER KEYS\n");
+                 "       pty-drive keys ROUNDS PROGRAM BIG SMALL MARKER KEYS [info]\n");
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pty-drive: %s\n", e.what());

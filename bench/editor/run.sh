@@ -67,5 +67,6 @@ echo "modal-edit on $(stat -c %s "$big") and $(stat -c %s "$small") bytes, $roun
 
 "$out/bench/editor/pty-drive" open "$rounds" "$program" "$big" "$marker"
 "$out/bench/editor/pty-drive" keys $((rounds * 3)) "$program" "$big" "$small" "$marker" kjxu
-"$out/bench/editor/pty-drive" keys $((rounds * 3)) "$program" "$long" "$small" "$marker" hlxu
-"$out/bench/editor/pty-drive" keys $((rounds * 3)) "$program" "$long_first" "$small" "$marker" kjxu
+# The long-line rows are for information: the goal is of the large file.
+"$out/bench/editor/pty-drive" keys $((rounds * 3)) "$program" "$long" "$small" "$marker" hlxu info
+"$out/bench/editor/pty-drive" keys $((rounds * 3)) "$program" "$long_first" "$small" "$marker" kjxu info
