@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "modal/base/checked.hpp"
@@ -57,6 +58,21 @@ class Str {
  public:
   /// The empty string; allocates nothing.
   Str() = default;
+  Str(const Str&) = default;
+  Str& operator=(const Str&) = default;
+  /// A moved-from Str is the empty string.
+  Str(Str&& other) noexcept
+      : storage_(std::move(other.storage_)),
+        offset_(std::exchange(other.offset_, 0)),
+        length_(std::exchange(other.length_, 0)) {}
+  Str& operator=(Str&& other) noexcept {
+    Str moved(std::move(other));
+    std::swap(storage_, moved.storage_);
+    std::swap(offset_, moved.offset_);
+    std::swap(length_, moved.length_);
+    return *this;
+  }
+  ~Str() = default;
   /// A copy of `text` in storage of its own; raises SizeError above
   /// 2147483647 bytes.
   explicit Str(std::string_view text);
@@ -124,6 +140,23 @@ class LineBreaks {
  public:
   /// No breaks; allocates nothing.
   LineBreaks() = default;
+  LineBreaks(const LineBreaks&) = default;
+  LineBreaks& operator=(const LineBreaks&) = default;
+  /// A moved-from LineBreaks holds no breaks.
+  LineBreaks(LineBreaks&& other) noexcept
+      : storage_(std::move(other.storage_)),
+        offset_(std::exchange(other.offset_, 0)),
+        length_(std::exchange(other.length_, 0)),
+        bias_(std::exchange(other.bias_, 0)) {}
+  LineBreaks& operator=(LineBreaks&& other) noexcept {
+    LineBreaks moved(std::move(other));
+    std::swap(storage_, moved.storage_);
+    std::swap(offset_, moved.offset_);
+    std::swap(length_, moved.length_);
+    std::swap(bias_, moved.bias_);
+    return *this;
+  }
+  ~LineBreaks() = default;
   explicit LineBreaks(std::vector<int32_t> positions);
   LineBreaks(std::initializer_list<int32_t> positions)
       : LineBreaks(std::vector<int32_t>(positions)) {}

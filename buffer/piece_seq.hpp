@@ -100,8 +100,11 @@ class PieceSeq {
 
   PieceSeq(const PieceSeq& other) noexcept
       : ptr_(share(other.ptr_)), from_(other.from_), count_(other.count_) {}
+  /// A moved-from sequence is empty.
   PieceSeq(PieceSeq&& other) noexcept
-      : ptr_(std::exchange(other.ptr_, 0)), from_(other.from_), count_(other.count_) {}
+      : ptr_(std::exchange(other.ptr_, 0)),
+        from_(std::exchange(other.from_, 0)),
+        count_(std::exchange(other.count_, 0)) {}
   PieceSeq& operator=(const PieceSeq& other) noexcept {
     PieceSeq copy(other);
     swap(copy);

@@ -11,6 +11,7 @@
 
 #include "buffer_test_support.hpp"
 #include "modal/base/errors.hpp"
+#include "modal/buffer/piece_seq.hpp"
 
 namespace modal {
 namespace {
@@ -308,6 +309,32 @@ TEST(JoinPieces, ConcatenatesTextsAndShiftsTheLaterBreaks) {
   EXPECT_EQ(again.text.view(), "d\nefab\n");
   EXPECT_EQ(again.breaks.toVector(), (std::vector<int32_t>{1, 6}));
   EXPECT_FALSE(again.text.sharesStorageWith(whole.text));
+}
+
+// A value moved from reads as empty, never as its old length over storage
+// it no longer holds.
+TEST(MovedFrom, StrLineBreaksAndPieceSeqReadAsEmpty) {
+  Str text("hello\nworld");
+  LineBreaks breaks{5};
+  PieceSeq seq{Piece{"ab\n", {2}}, Piece{"cd", {}}};
+  const Str movedText = std::move(text);
+  const LineBreaks movedBreaks = std::move(breaks);
+  const PieceSeq movedSeq = std::move(seq);
+  EXPECT_EQ(movedText.view(), "hello\nworld");
+  EXPECT_EQ(movedBreaks.toVector(), (std::vector<int32_t>{5}));
+  EXPECT_EQ(movedSeq.size(), 2);
+  // NOLINTBEGIN(bugprone-use-after-move): reading the moved-from values is the point
+  EXPECT_EQ(text.length(), 0);
+  EXPECT_EQ(text.view(), "");
+  EXPECT_EQ(breaks.count(), 0);
+  EXPECT_TRUE(breaks.toVector().empty());
+  EXPECT_TRUE(seq.empty());
+  EXPECT_EQ(seq.size(), 0);
+  EXPECT_EQ(seq.begin(), seq.end());
+  Str assigned("x");
+  assigned = std::move(text);
+  EXPECT_EQ(assigned.length(), 0);
+  // NOLINTEND(bugprone-use-after-move)
 }
 
 }  // namespace
