@@ -108,9 +108,13 @@ namespace {
 // longer than kFetchBytes (slices of one storage in order): asking for what
 // the hardware streams already got in its way (`$` over the edited text's
 // slices went from about 0.9 to 0.7 of memchr), while over slices of 1 KiB it
-// helps (`j` from 0.55 to 0.65).
-constexpr int64_t kAheadBytes = 8 << 10;
-constexpr int32_t kAheadPieces = 16;
+// helps (`j` from 0.55 to 0.65). Asking for 16 KiB rather than 8 KiB
+// ahead took `j` over 1 KiB pieces from 0.45-0.59 to 0.53-0.70 of memchr;
+// further ahead, or asking for fewer lines of each piece, or into a farther
+// cache level, did not help: over pieces whose storages lie in random order
+// the scan is then bound by the misses the core can have in flight.
+constexpr int64_t kAheadBytes = 16 << 10;
+constexpr int32_t kAheadPieces = 32;
 constexpr std::size_t kFetchBytes = 1024;
 constexpr std::size_t kLine = 64;
 
