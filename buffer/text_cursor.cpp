@@ -118,6 +118,16 @@ constexpr int32_t kAheadPieces = 32;
 constexpr std::size_t kFetchBytes = 1024;
 constexpr std::size_t kLine = 64;
 
+// Leaves lie wherever the node cache had blocks, so a walk asks for the
+// leaf after the one it steps onto, whose address the parent holds: its
+// header and pieces are then at hand when the walk gets there.
+void prefetchLeaf(const detail::TreeNode* leaf) noexcept {
+  const char* const first = reinterpret_cast<const char*>(leaf);
+  // Reading the leaf's count would wait for the very miss asked for.
+  constexpr std::size_t bytes = sizeof(detail::TreeNode) + detail::kLeafMax * sizeof(Piece);
+  for (std::size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(first + at);
+}
+
 }  // namespace
 
 // The leaf that holds piece i, from the root, with its parent.
@@ -149,10 +159,12 @@ const Piece& TextCursor::pieceOn(LeafWalk& walk, int32_t i) const noexcept {
     if (p != nullptr && i >= end && walk.child + 1 < p->count &&
         i < end + p->children()[walk.child + 1]->pieces) {
       s = detail::LeafSpot{p->children()[++walk.child], end};
+      if (walk.child + 1 < p->count) prefetchLeaf(p->children()[walk.child + 1]);
     } else if (p != nullptr && i < s.first && walk.child > 0 &&
                i >= s.first - p->children()[walk.child - 1]->pieces) {
       const detail::TreeNode* before = p->children()[--walk.child];
       s = detail::LeafSpot{before, s.first - before->pieces};
+      if (walk.child > 0) prefetchLeaf(p->children()[walk.child - 1]);
     } else {
       descend(walk, i);
     }
