@@ -130,13 +130,18 @@ void prefetchLeaf(const detail::TreeNode* leaf) noexcept {
 
 }  // namespace
 
-// The leaf that holds piece i, from the root, with its parent.
+// The leaf that holds piece i, from the root, with its parent and the
+// parent's parent.
 void TextCursor::descend(LeafWalk& walk, int32_t i) const noexcept {
   const detail::TreeNode* node = root_;
   const detail::TreeNode* parent = nullptr;
+  const detail::TreeNode* grand = nullptr;
   int32_t first = 0;
   int32_t k = 0;
+  int32_t parentChild = 0;
   while (node->height > 0) {
+    grand = parent;
+    parentChild = k;
     k = 0;
     while (k + 1 < node->count && i >= first + node->children()[k]->pieces) {
       first += node->children()[k++]->pieces;
@@ -144,17 +149,20 @@ void TextCursor::descend(LeafWalk& walk, int32_t i) const noexcept {
     parent = node;
     node = node->children()[k];
   }
-  walk = LeafWalk{detail::LeafSpot{node, first}, parent, k};
+  walk = LeafWalk{detail::LeafSpot{node, first}, parent, k, grand, parentChild};
 }
 
 // Piece i (0 <= i < pieces), moving `walk` to its leaf: through the parent
-// when that leaf is a neighbour of walk's, by a descent otherwise.
+// when that leaf is a neighbour of walk's, through the parent's parent when
+// it is the first (last) leaf of the parent after (before) walk's, by a
+// descent otherwise.
 const Piece& TextCursor::pieceOn(LeafWalk& walk, int32_t i) const noexcept {
   detail::LeafSpot& s = walk.spot;
   if (s.leaf == nullptr) {
     descend(walk, i);
   } else if (i < s.first || i >= s.first + s.leaf->count) {
     const detail::TreeNode* p = walk.parent;
+    const detail::TreeNode* g = walk.grand;
     const int32_t end = s.first + s.leaf->count;
     if (p != nullptr && i >= end && walk.child + 1 < p->count &&
         i < end + p->children()[walk.child + 1]->pieces) {
@@ -165,6 +173,25 @@ const Piece& TextCursor::pieceOn(LeafWalk& walk, int32_t i) const noexcept {
       const detail::TreeNode* before = p->children()[--walk.child];
       s = detail::LeafSpot{before, s.first - before->pieces};
       if (walk.child > 0) prefetchLeaf(p->children()[walk.child - 1]);
+    } else if (g != nullptr && i >= end && walk.child + 1 == p->count &&
+               walk.parentChild + 1 < g->count &&
+               i < end + g->children()[walk.parentChild + 1]->children()[0]->pieces) {
+      walk.parent = p = g->children()[++walk.parentChild];
+      walk.child = 0;
+      s = detail::LeafSpot{p->children()[0], end};
+      if (p->count > 1) prefetchLeaf(p->children()[1]);
+    } else if (g != nullptr && i < s.first && walk.child == 0 && walk.parentChild > 0) {
+      const detail::TreeNode* q = g->children()[walk.parentChild - 1];
+      const detail::TreeNode* before = q->children()[q->count - 1];
+      if (i >= s.first - before->pieces) {
+        --walk.parentChild;
+        walk.parent = q;
+        walk.child = q->count - 1;
+        s = detail::LeafSpot{before, s.first - before->pieces};
+        if (walk.child > 0) prefetchLeaf(q->children()[walk.child - 1]);
+      } else {
+        descend(walk, i);
+      }
     } else {
       descend(walk, i);
     }

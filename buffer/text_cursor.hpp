@@ -107,6 +107,8 @@ class TextCursor {
     detail::LeafSpot spot;
     const detail::TreeNode* parent = nullptr;
     int32_t child = 0;
+    const detail::TreeNode* grand = nullptr;  // the parent's parent (null: none, or not known)
+    int32_t parentChild = 0;                  // the parent's index in grand
   };
 
   void advanceAcross(int32_t k);
