@@ -74,24 +74,26 @@ TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
   }
 
   // The pieces that end before start cross the gap as in a move to start;
-  // after such a move (the usual case) there are none.
-  detail::Fused f = detail::fused(buffer);
+  // after such a move (the usual case) there are none. The piece after the
+  // gap (`head`) is the one the fused tree holds at its gap, so the move is
+  // made first when start lies past it, and the buffer's own tree is fused
+  // only when it is kept.
+  detail::Fused f;
   int32_t idx = buffer.gapIdx;
   int32_t line = buffer.gapLine;
-  detail::LeafSpot spot;
-  if (f.gap < f.root.pieces()) spot = detail::leafOf(f.root.get(), f.gap);
-  if (spot.leaf == nullptr ||
-      int64_t{start} > int64_t{idx} + spot.leaf->pieceArray()[f.gap - spot.first].text.length()) {
+  if (int64_t{start} > int64_t{idx} + head.text.length()) {
     const TextBuffer moved = moveGapToIdx(buffer, start);
     f = detail::fused(moved);
     idx = moved.gapIdx;
     line = moved.gapLine;
-    spot = detail::LeafSpot{};
+  } else {
+    f = detail::fused(buffer);
   }
   detail::TreeRef t = std::move(f.root);
   const int32_t g = f.gap;
 
   // Empty pieces at the start of the deletion hold nothing to keep: they go.
+  detail::LeafSpot spot;
   int32_t i = g;
   const Piece* at = nullptr;
   for (; i < t.pieces(); ++i) {

@@ -754,18 +754,23 @@ bool gatherPass(EdgeView& v, const Pass& p, bool left, Region& region) {
   return true;
 }
 
-// A move of a buffer with edges that passes at most Region::kMax pieces:
-// the pieces it passes are joined as the move on the fused tree joins them,
-// and the result (the edges included) goes into the tree in one splice, so
-// that the edges cost no splice of their own. Nothing when the move passes
-// more; the caller then splices the edges in and moves as usual.
-std::optional<TextBuffer> shortMove(const TextBuffer& buffer, const detail::GapForm& g,
-                                    int32_t target, bool left, bool byLines) {
+// A move of a buffer with edges. One that passes at most Region::kMax
+// pieces joins them as the move on the fused tree joins them, and the
+// result (the edges included) goes into the tree in one splice, so that the
+// edges cost no splice of their own. A longer one splices the edges in and
+// moves over that tree, from the place already found (the view indexes its
+// pieces as that tree does).
+TextBuffer edgeMove(const TextBuffer& buffer, const detail::GapForm& g, int32_t target, bool left,
+                    bool byLines) {
   EdgeView v(g);
   const Pass p = passOf(v, target, left, byLines);
   if (!p.moves) return buffer;
   Region region;
-  if (!gatherPass(v, p, left, region)) return std::nullopt;
+  if (!gatherPass(v, p, left, region)) {
+    Fused f = detail::fused(buffer);
+    return left ? passLeft(std::move(f), p.keep, p.before)
+                : passRight(std::move(f), p.stop, p.before);
+  }
   const int32_t gapAfter = left ? p.from : p.from + region.size();
   const int32_t idx = narrow(p.before.length);
   const int32_t line = narrow(p.before.breaks);
@@ -777,12 +782,8 @@ std::optional<TextBuffer> shortMove(const TextBuffer& buffer, const detail::GapF
 
 TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t current, bool byLines) {
   if (target == current) return buffer;
-  // A buffer with edges: a short move puts them back into the tree with the
-  // pieces it passes; a long one splices them in first (in TreeView).
   if (detail::GapForm g; detail::gapFormOf(buffer, g) && !g.plain()) {
-    if (std::optional<TextBuffer> moved = shortMove(buffer, g, target, target < current, byLines)) {
-      return std::move(*moved);
-    }
+    return edgeMove(buffer, g, target, target < current, byLines);
   }
   TreeView v(buffer);
   const detail::TreeNode* root = v.root;
@@ -804,9 +805,9 @@ std::optional<TextBuffer> detail::insertAway(const TextBuffer& buffer, int32_t i
   GapForm g;
   if (text.empty() || idx == buffer.gapIdx || !gapFormOf(buffer, g)) return std::nullopt;
   EdgeView v(g);
-  // The move, as shortMove makes it: the pieces it passes (and the edges)
-  // joined in a region standing for the fused pieces [from, to); `at` is
-  // the region's first piece after the gap, the one that holds idx.
+  // The move, as edgeMove makes a short one: the pieces it passes (and the
+  // edges) joined in a region standing for the fused pieces [from, to);
+  // `at` is the region's first piece after the gap, the one that holds idx.
   const bool leftward = idx < buffer.gapIdx;
   const Pass p = passOf(v, idx, leftward, false);
   Region region;
