@@ -311,7 +311,7 @@ detail::Fused detail::fused(const TextBuffer& buffer) {
     int32_t m = 0;
     if (g.left != nullptr) edges[m++] = *g.left;
     if (g.right != nullptr) edges[m++] = *g.right;
-    return Fused{spliceTree(root, g.a, g.b, edges, m), g.a + (g.left != nullptr ? 1 : 0)};
+    return Fused{spliceTreeTaking(root, g.a, g.b, edges, m), g.a + (g.left != nullptr ? 1 : 0)};
   }
   std::vector<Piece> pieces;
   pieces.reserve(static_cast<std::size_t>(buffer.leftPieces.size()) +
