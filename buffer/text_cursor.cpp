@@ -66,11 +66,8 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
   const int64_t target = position < 0 ? 0 : std::min<int64_t>(position, total - 1);
   int64_t start = 0;
   if (target < edgeStart || edges_ + skip_ == 0) {
-    const detail::Place place = detail::firstReaching(root_, target + 1, false);
-    walk_.spot = place.spot;
-    piece_ = &place.piece();
-    index_ = place.index;
-    start = place.before.length;
+    index_ = descendToByte(walk_, target, start);
+    piece_ = &walk_.spot.leaf->pieceArray()[index_ - walk_.spot.first];
   } else if (target < edgeStart + edgeBytes) {
     // On an edge: the first one whose bytes reach the target.
     start = edgeStart;
@@ -79,11 +76,10 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
     piece_ = edge_[e];
     index_ = edgeSlot_ + e;
   } else {
-    const detail::Place place = detail::firstReaching(root_, target - shift + 1, false);
-    walk_.spot = place.spot;
-    piece_ = &place.piece();
-    index_ = place.index - skip_ + edges_;
-    start = place.before.length + shift;
+    const int32_t i = descendToByte(walk_, target - shift, start);
+    piece_ = &walk_.spot.leaf->pieceArray()[i - walk_.spot.first];
+    index_ = i - skip_ + edges_;
+    start += shift;
   }
   // The piece's end is summed on the way to it: it must fit.
   addChecked(static_cast<int32_t>(start), piece_->text.length());
@@ -152,6 +148,35 @@ void TextCursor::descend(LeafWalk& walk, int32_t i) const noexcept {
   walk = LeafWalk{detail::LeafSpot{node, first}, parent, k, grand, parentChild};
 }
 
+// The piece that holds byte `target` (0 <= target < root_->length), moving
+// `walk` to its leaf as descend does; `start` gets the piece's first byte.
+int32_t TextCursor::descendToByte(LeafWalk& walk, int64_t target, int64_t& start) const noexcept {
+  const detail::TreeNode* node = root_;
+  const detail::TreeNode* parent = nullptr;
+  const detail::TreeNode* grand = nullptr;
+  int32_t first = 0;
+  int32_t k = 0;
+  int32_t parentChild = 0;
+  int64_t before = 0;
+  while (node->height > 0) {
+    grand = parent;
+    parentChild = k;
+    k = 0;
+    while (k + 1 < node->count && before + node->children()[k]->length <= target) {
+      before += node->children()[k]->length;
+      first += node->children()[k++]->pieces;
+    }
+    parent = node;
+    node = node->children()[k];
+  }
+  const Piece* p = node->pieceArray();
+  int32_t i = 0;
+  while (i + 1 < node->count && before + p[i].text.length() <= target) before += p[i++].text.length();
+  walk = LeafWalk{detail::LeafSpot{node, first}, parent, k, grand, parentChild};
+  start = before;
+  return first + i;
+}
+
 // Piece i (0 <= i < pieces), moving `walk` to its leaf: through the parent
 // when that leaf is a neighbour of walk's, through the parent's parent when
 // it is the first (last) leaf of the parent after (before) walk's, by a
@@ -207,6 +232,8 @@ void TextCursor::prefetchAhead(int32_t i, int32_t direction) noexcept {
     // Piece i was asked for: the window now starts after it.
     aheadBytes_ -= static_cast<int64_t>(anchor.size());
   } else {
+    // A new window: its walk starts from the anchor's leaf, not the root.
+    fetchWalk_ = walk_;
     fetched_ = i;
     aheadBytes_ = 0;
     fetchEdge_ = direction > 0 ? anchor.data() + anchor.size() : anchor.data();

@@ -116,6 +116,7 @@ class TextCursor {
   bool stepForwardPiece();
   bool stepBackwardPiece();
   void descend(LeafWalk& walk, int32_t i) const noexcept;
+  int32_t descendToByte(LeafWalk& walk, int64_t target, int64_t& start) const noexcept;
   const Piece& pieceOn(LeafWalk& walk, int32_t i) const noexcept;
   // Asks for the bytes of the pieces ahead of the anchor, piece i, on a
   // walk in `direction` (1 or -1), before the walk reads them.
