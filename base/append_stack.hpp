@@ -96,15 +96,37 @@ class AppendStack {
   }
   /// The stack with `value` on top; this one stays as it was. Amortised
   /// O(1): a new chunk only when the claim of the next slot fails.
-  AppendStack push(T value) const {
-    if (chunk_ != nullptr && count_ < chunk_->capacity) {
-      int32_t expected = count_;
-      if (chunk_->used.load(std::memory_order_relaxed) == count_ &&
-          chunk_->used.compare_exchange_strong(expected, count_ + 1, std::memory_order_acq_rel)) {
-        ::new (static_cast<void*>(slots(chunk_) + count_)) T(std::move(value));
-        return AppendStack(acquire(chunk_), count_ + 1);
-      }
+  AppendStack push(T value) const& {
+    if (claimNext()) {
+      ::new (static_cast<void*>(slots(chunk_) + count_)) T(std::move(value));
+      return AppendStack(acquire(chunk_), count_ + 1);
     }
+    return pushOnNewChunk(std::move(value));
+  }
+  /// The same on a stack given up: the result takes over its reference.
+  AppendStack push(T value) && {
+    if (claimNext()) {
+      ::new (static_cast<void*>(slots(chunk_) + count_)) T(std::move(value));
+      ++count_;
+      return std::move(*this);
+    }
+    return pushOnNewChunk(std::move(value));
+  }
+
+ private:
+  AppendStack(Chunk* chunk, int32_t count) noexcept : chunk_(chunk), count_(count) {}
+
+  // Claims the slot after the top in its chunk; false when the chunk is
+  // full or the slot is taken (by this stack's own elements popped and
+  // pushed over, or by another stack).
+  bool claimNext() const noexcept {
+    if (chunk_ == nullptr || count_ >= chunk_->capacity) return false;
+    int32_t expected = count_;
+    return chunk_->used.load(std::memory_order_relaxed) == count_ &&
+           chunk_->used.compare_exchange_strong(expected, count_ + 1, std::memory_order_acq_rel);
+  }
+
+  AppendStack pushOnNewChunk(T value) const {
     int32_t capacity = kFirstCapacity;
     if (chunk_ != nullptr && count_ == chunk_->capacity) {
       capacity = chunk_->capacity < kMaxCapacity / 2 ? chunk_->capacity * 2 : kMaxCapacity;
@@ -117,9 +139,6 @@ class AppendStack {
     c->used.store(1, std::memory_order_relaxed);
     return AppendStack(c, 1);
   }
-
- private:
-  AppendStack(Chunk* chunk, int32_t count) noexcept : chunk_(chunk), count_(count) {}
 
   static T* slots(Chunk* c) noexcept {
     return std::launder(reinterpret_cast<T*>(reinterpret_cast<char*>(c) + kSlotsAt));

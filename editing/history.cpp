@@ -26,7 +26,15 @@ bool History::canRedo() const noexcept {
   return !future_.empty();
 }
 
-History History::record(EditorState next) const {
+History History::record(EditorState next) && {
+  if (!(inGroup_ && groupRecorded_)) past_ = std::move(past_).push(std::move(current_));
+  current_ = std::move(next);
+  future_ = List<EditorState>();
+  groupRecorded_ = inGroup_;
+  return std::move(*this);
+}
+
+History History::record(EditorState next) const& {
   // Within a group's step the state before the group stays the last one
   // kept; the new state replaces the group's current one.
   AppendStack<EditorState> past = inGroup_ && groupRecorded_ ? past_ : past_.push(current_);

@@ -30,7 +30,10 @@ class History {
   /// held by the chunk of the steps before them until those are dropped).
   /// Inside a group, the group's step is extended instead: undo then goes
   /// back to the state before the group.
-  History record(EditorState next) const;
+  History record(EditorState next) const&;
+  /// The same on a history given up, whose parts the result takes over
+  /// (`h = std::move(h).record(s)` spares the reference counts of a copy).
+  History record(EditorState next) &&;
   /// The current state replaced by `state` without a new step (a cursor
   /// move, say); the redo steps stay.
   History replaceCurrent(EditorState state) const;

@@ -64,6 +64,24 @@ TEST(AppendStack, PushesOnOlderStacksLeaveTheNewerOnesIntact) {
   EXPECT_EQ(topDown(a.push(11).push(12)), (std::vector<int>{12, 11, 10, 3, 2, 1}));
 }
 
+// A stack given up to push (std::move(s).push) hands its reference to the
+// result; the copies taken before, and stacks that share its chunk, stay
+// as they were.
+TEST(AppendStack, PushesOnAStackGivenUpLeaveItsCopiesIntact) {
+  AppendStack<int> s = countUp(2);
+  const AppendStack<int> copy = s;
+  s = std::move(s).push(3);
+  s = std::move(s).push(4);
+  const AppendStack<int> other = copy.push(9);  // the slot after 2 is taken: a new chunk
+  AppendStack<int> late = copy;
+  late = std::move(late).push(8);  // the same, from a stack given up
+  EXPECT_EQ(topDown(s), (std::vector<int>{4, 3, 2, 1}));
+  EXPECT_EQ(topDown(copy), (std::vector<int>{2, 1}));
+  EXPECT_EQ(topDown(other), (std::vector<int>{9, 2, 1}));
+  EXPECT_EQ(topDown(late), (std::vector<int>{8, 2, 1}));
+  EXPECT_EQ(topDown(std::move(s).push(5)), (std::vector<int>{5, 4, 3, 2, 1}));
+}
+
 TEST(AppendStack, EveryElementIsDestroyedOnceWithItsLastStack) {
   auto token = std::make_shared<int>(0);
   {

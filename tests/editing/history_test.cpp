@@ -52,6 +52,21 @@ TEST(History, RecordAfterUndoDropsTheRedoBranch) {
   EXPECT_EQ(textNow(h.undo().redo()), "abc");
 }
 
+// Recording on a history given up (std::move(h).record) reuses its parts;
+// the copies taken before keep their own steps.
+TEST(History, RecordOnAHistoryGivenUpLeavesItsCopiesIntact) {
+  History h = History(stateOf("a")).record(stateOf("ab"));
+  const History copy = h;
+  const History branch = copy.undo().record(stateOf("aX"));
+  h = std::move(h).record(stateOf("abc"));
+  h = std::move(h).record(stateOf("abcd"));
+  EXPECT_EQ(undoTrail(h), (std::vector<std::string>{"abcd", "abc", "ab", "a"}));
+  EXPECT_EQ(undoTrail(copy), (std::vector<std::string>{"ab", "a"}));
+  EXPECT_EQ(undoTrail(copy.record(stateOf("abY"))), (std::vector<std::string>{"abY", "ab", "a"}));
+  EXPECT_EQ(undoTrail(branch), (std::vector<std::string>{"aX", "a"}));
+  EXPECT_EQ(textNow(h.undo().undo().redo().redo()), "abcd");
+}
+
 TEST(History, ReplaceCurrentMakesNoStepAndKeepsRedo) {
   const History h = History(stateOf("a")).record(stateOf("ab")).undo();
   const History moved = h.replaceCurrent(newEditorState(h.current().buffer, 1));
