@@ -38,14 +38,18 @@ const traces::Trace& traceNamed(const std::string& name) {
   return it->second;
 }
 
-// Every patch through eraseText and insertText, every state recorded.
+// The state after one patch: eraseText, then insertText.
+EditorState patched(const EditorState& s, const traces::Patch& p) {
+  if (p.del == 0) return p.ins.empty() ? s : insertText(s, p.pos, p.ins);
+  EditorState erased = eraseText(s, p.pos, p.del);
+  return p.ins.empty() ? erased : insertText(erased, p.pos, p.ins);
+}
+
+// Every patch applied, every state recorded.
 History replayKept(const traces::Trace& trace) {
   History history(newEditorState(fromString(""), 0));
   for (const traces::Patch& p : trace.patches) {
-    EditorState s = history.current();
-    if (p.del > 0) s = eraseText(s, p.pos, p.del);
-    if (!p.ins.empty()) s = insertText(s, p.pos, p.ins);
-    history = history.record(std::move(s));
+    history = std::move(history).record(patched(history.current(), p));
   }
   return history;
 }
@@ -145,7 +149,7 @@ class Typist {
     }
     const EditorState& now = history_.current();
     const char key = typedKeys()[static_cast<std::size_t>(typed_)];
-    history_ = history_.record(insertText(now, now.cursorIdx, {&key, 1}));
+    history_ = std::move(history_).record(insertText(now, now.cursorIdx, {&key, 1}));
     ++typed_;
   }
 

@@ -75,7 +75,7 @@ void noteChange(Session& s, int32_t from, int32_t to, int32_t shift) {
 Session edited(Session s, EditorState next, int32_t from, int32_t to) {
   const int32_t shift = subChecked(textLength(next.buffer), textLength(currentState(s).buffer));
   noteChange(s, from, to, shift);
-  s.history = s.history.record(std::move(next));
+  s.history = std::move(s.history).record(std::move(next));
   s.modified = true;
   return s;
 }
