@@ -171,7 +171,8 @@ int32_t TextCursor::descendToByte(LeafWalk& walk, int64_t target, int64_t& start
   }
   const Piece* p = node->pieceArray();
   int32_t i = 0;
-  while (i + 1 < node->count && before + p[i].text.length() <= target) before += p[i++].text.length();
+  while (i + 1 < node->count && before + p[i].text.length() <= target)
+    before += p[i++].text.length();
   walk = LeafWalk{detail::LeafSpot{node, first}, parent, k, grand, parentChild};
   start = before;
   return first + i;
