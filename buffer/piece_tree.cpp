@@ -313,10 +313,11 @@ std::pair<TreeRef, TreeRef> splitNode(const TreeNode* node, int32_t i) {
           concatTrees(std::move(r), kidsAsTree(node, k + 1, node->count))};
 }
 
-// The replacement within one leaf, or within one leaf and the next one
-// under the same parent, copying the path above it; false when a leaf or
-// that parent would underflow or the replacement is too large for two
-// leaves.
+// The replacement within one leaf, or within a leaf and the ones after it
+// under the same parent, copying the path above them; false when the range
+// runs on past that parent's last child, when a leaf or the parent would
+// underflow, or when what the leaves keep and the replacement make more
+// than two leaves.
 // With `take`, the pieces of repl are moved from.
 bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m, bool take,
                   TreeRef& result) {
@@ -338,52 +339,82 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
     path[depth++] = Step{node, k};
     node = node->children()[k];
   }
-  // A range that runs on into the next leaf (a join across two leaves, the
-  // edges put back over a gap at a leaf's end) takes that leaf in too.
-  const TreeNode* next = nullptr;
-  if (b > first + node->count) {
+  // A range that runs on into the leaves after this one (joins across
+  // leaves, the edges put back over a gap at a leaf's end, a move's joined
+  // run) takes those leaves in too: `span` leaves, the last one `last`,
+  // whose first piece is lastFirst.
+  const TreeNode* last = node;
+  int32_t lastFirst = first;
+  int32_t span = 1;
+  while (b > lastFirst + last->count) {
     if (depth == 0) return false;
     const Step& s = path[depth - 1];
-    if (s.kid + 1 >= s.node->count) return false;
-    next = s.node->children()[s.kid + 1];
-    if (b > first + node->count + next->count) return false;
+    if (s.kid + span >= s.node->count) return false;
+    lastFirst += last->count;
+    last = s.node->children()[s.kid + span];
+    ++span;
   }
-  const int32_t held = node->count + (next == nullptr ? 0 : next->count);
-  const int32_t n = held - (b - a) + m;
+  const int32_t held = lastFirst + last->count - first;
+  int32_t n = held - (b - a) + m;
+  // Too few pieces for a leaf: the leaf after (or else before) these, under
+  // the same parent, is taken in as well.
+  const TreeNode* before = nullptr;
+  const TreeNode* after = nullptr;
+  if (depth > 0 && n < kLeafMin) {
+    Step& s = path[depth - 1];
+    if (s.kid + span < s.node->count) {
+      after = s.node->children()[s.kid + span];
+      n += after->count;
+      ++span;
+    } else if (s.kid > 0) {
+      before = s.node->children()[--s.kid];
+      n += before->count;
+      ++span;
+    }
+  }
   if (n > 2 * kLeafMax || (depth > 0 && n < kLeafMin)) return false;
-  // Two leaves that become one leave their parent a child short.
-  const bool shrinks = next != nullptr && n <= kLeafMax;
-  if (shrinks && depth > 1 && path[depth - 1].node->count - 1 < kInnerMax / 2) return false;
   if (n == 0) {
     result = TreeRef();
     return true;
   }
   Gathered g;
   g.leaf = true;
+  if (before != nullptr) g.addPieces(before, 0, before->count);
   g.addPieces(node, 0, a - first);
   g.takeFrom = g.n;
   for (int32_t i = 0; i < m; ++i) g.pieces[g.n++] = repl + i;
   g.takeTo = take ? g.n : g.takeFrom;
-  if (next == nullptr) {
-    g.addPieces(node, b - first, node->count);
-  } else {
-    g.addPieces(next, b - first - node->count, next->count);
-  }
+  g.addPieces(last, b - lastFirst, last->count);
+  if (after != nullptr) g.addPieces(after, 0, after->count);
   TreeRef level[2];
-  int32_t nl = g.cut(level);
-  int32_t span = next == nullptr ? 1 : 2;  // the children the level replaces above
+  int32_t nl = g.cut(level);  // they replace `span` children above
   while (depth > 0) {
     const Step s = path[--depth];
     if (nl == 1 && span == 1) {
       level[0] = TreeRef::adopt(replaceKid(s.node, s.kid, std::move(level[0])));
       continue;
     }
+    // A node left with too few children takes in its neighbour under the
+    // same parent (one that is not the root has one), which the nodes made
+    // here then replace as well.
+    const TreeNode* sibBefore = nullptr;
+    const TreeNode* sibAfter = nullptr;
+    if (depth > 0 && s.node->count - span + nl < kInnerMax / 2) {
+      Step& above = path[depth - 1];
+      if (above.kid + 1 < above.node->count) {
+        sibAfter = above.node->children()[above.kid + 1];
+      } else {
+        sibBefore = above.node->children()[--above.kid];
+      }
+    }
     Gathered up;
     up.leaf = false;
+    if (sibBefore != nullptr) up.addAll(sibBefore);
     up.addKids(s.node, 0, s.kid);
     for (int32_t i = 0; i < nl; ++i) up.kids[up.n++] = level[i].get();
     up.addKids(s.node, s.kid + span, s.node->count);
-    span = 1;
+    if (sibAfter != nullptr) up.addAll(sibAfter);
+    span = sibBefore != nullptr || sibAfter != nullptr ? 2 : 1;
     if (up.n == 1) {
       // A root left with one child: the child is the tree.
       result = std::move(level[0]);
@@ -558,7 +589,7 @@ namespace {
 TreeRef splice(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m, bool take) {
   if (t.get() == nullptr) return buildTree(repl, m);
   TreeRef result;
-  if (m <= kLeafMax && spliceInLeaf(t, a, b, repl, m, take, result)) return result;
+  if (m <= 2 * kLeafMax && spliceInLeaf(t, a, b, repl, m, take, result)) return result;
   auto [left, rest] = splitTree(t, a);
   TreeRef right = splitTree(rest, b - a).second;
   return concatTrees(concatTrees(std::move(left), buildTree(repl, m)), std::move(right));
