@@ -314,10 +314,10 @@ std::pair<TreeRef, TreeRef> splitNode(const TreeNode* node, int32_t i) {
 }
 
 // The replacement within one leaf, or within a leaf and the ones after it
-// under the same parent, copying the path above them; false when the range
-// runs on past that parent's last child, when a leaf or the parent would
-// underflow, or when what the leaves keep and the replacement make more
-// than two leaves.
+// under the same parent and the first ones of the parent after that,
+// copying the paths above them; false when the range runs on further, when
+// a leaf would be left short with no neighbour to take in, or when what
+// the leaves keep and the replacement make more than two leaves.
 // With `take`, the pieces of repl are moved from.
 bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m, bool take,
                   TreeRef& result) {
@@ -341,18 +341,31 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
   }
   // A range that runs on into the leaves after this one (joins across
   // leaves, the edges put back over a gap at a leaf's end, a move's joined
-  // run) takes those leaves in too: `span` leaves, the last one `last`,
-  // whose first piece is lastFirst.
+  // run) takes those leaves in too: `span` leaves of the parent, then, past
+  // its last child, the first `span2` leaves of the parent's next sibling
+  // `parent2`; the last of them is `last`, whose first piece is lastFirst.
   const TreeNode* last = node;
   int32_t lastFirst = first;
   int32_t span = 1;
+  const TreeNode* parent2 = nullptr;
+  int32_t span2 = 0;
   while (b > lastFirst + last->count) {
     if (depth == 0) return false;
     const Step& s = path[depth - 1];
-    if (s.kid + span >= s.node->count) return false;
     lastFirst += last->count;
-    last = s.node->children()[s.kid + span];
-    ++span;
+    if (parent2 == nullptr && s.kid + span < s.node->count) {
+      last = s.node->children()[s.kid + span];
+      ++span;
+      continue;
+    }
+    if (parent2 == nullptr) {
+      if (depth < 2) return false;
+      const Step& above = path[depth - 2];
+      if (above.kid + 1 >= above.node->count) return false;
+      parent2 = above.node->children()[above.kid + 1];
+    }
+    if (span2 == parent2->count) return false;
+    last = parent2->children()[span2++];
   }
   const int32_t held = lastFirst + last->count - first;
   int32_t n = held - (b - a) + m;
@@ -362,7 +375,10 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
   const TreeNode* after = nullptr;
   if (depth > 0 && n < kLeafMin) {
     Step& s = path[depth - 1];
-    if (s.kid + span < s.node->count) {
+    if (parent2 != nullptr && span2 < parent2->count) {
+      after = parent2->children()[span2++];
+      n += after->count;
+    } else if (parent2 == nullptr && s.kid + span < s.node->count) {
       after = s.node->children()[s.kid + span];
       n += after->count;
       ++span;
@@ -390,20 +406,25 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
   int32_t nl = g.cut(level);  // they replace `span` children above
   while (depth > 0) {
     const Step s = path[--depth];
-    if (nl == 1 && span == 1) {
+    // The leaves' level reaches into parent2 only at the first level up;
+    // the nodes made there replace both parents.
+    const TreeNode* second = std::exchange(parent2, nullptr);
+    if (nl == 1 && span == 1 && second == nullptr) {
       level[0] = TreeRef::adopt(replaceKid(s.node, s.kid, std::move(level[0])));
       continue;
     }
+    const int32_t replaced = second != nullptr ? 2 : 1;
+    const int32_t kept = s.node->count - span + nl + (second != nullptr ? second->count - span2 : 0);
     // A node left with too few children takes in its neighbour under the
     // same parent (one that is not the root has one), which the nodes made
     // here then replace as well.
     const TreeNode* sibBefore = nullptr;
     const TreeNode* sibAfter = nullptr;
-    if (depth > 0 && s.node->count - span + nl < kInnerMax / 2) {
+    if (depth > 0 && kept < kInnerMax / 2) {
       Step& above = path[depth - 1];
-      if (above.kid + 1 < above.node->count) {
-        sibAfter = above.node->children()[above.kid + 1];
-      } else {
+      if (above.kid + replaced < above.node->count) {
+        sibAfter = above.node->children()[above.kid + replaced];
+      } else if (above.kid > 0) {
         sibBefore = above.node->children()[--above.kid];
       }
     }
@@ -413,8 +434,9 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
     up.addKids(s.node, 0, s.kid);
     for (int32_t i = 0; i < nl; ++i) up.kids[up.n++] = level[i].get();
     up.addKids(s.node, s.kid + span, s.node->count);
+    if (second != nullptr) up.addKids(second, span2, second->count);
     if (sibAfter != nullptr) up.addAll(sibAfter);
-    span = sibBefore != nullptr || sibAfter != nullptr ? 2 : 1;
+    span = replaced + (sibBefore != nullptr || sibAfter != nullptr ? 1 : 0);
     if (up.n == 1) {
       // A root left with one child: the child is the tree.
       result = std::move(level[0]);
