@@ -414,7 +414,8 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
       continue;
     }
     const int32_t replaced = second != nullptr ? 2 : 1;
-    const int32_t kept = s.node->count - span + nl + (second != nullptr ? second->count - span2 : 0);
+    const int32_t kept =
+        s.node->count - span + nl + (second != nullptr ? second->count - span2 : 0);
     // A node left with too few children takes in its neighbour under the
     // same parent (one that is not the root has one), which the nodes made
     // here then replace as well.
