@@ -5,6 +5,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "modal/editing/edit.hpp"
@@ -116,24 +117,26 @@ TEST(History, EntriesShareTheirPieces) {
 // kKeys keys typed at the cursor, each recorded: mostly `key`, now and then
 // a "\r\n" or a backspace.
 constexpr int kKeys = 300;
-History typed(History h, char key) {
+// `givenUp`: each record on the history given up, as the session makes it.
+History typed(History h, char key, bool givenUp) {
   for (int k = 0; k < kKeys; ++k) {
     const EditorState& now = h.current();
-    if (k % 50 == 49) {
-      h = h.record(eraseText(now, now.cursorIdx - 1, 1));
-    } else {
-      const std::string text = k % 37 == 36 ? std::string("\r\n") : std::string(1, key);
-      h = h.record(insertText(now, now.cursorIdx, text));
-    }
+    EditorState next = k % 50 == 49
+                           ? eraseText(now, now.cursorIdx - 1, 1)
+                           : insertText(now, now.cursorIdx,
+                                        k % 37 == 36 ? std::string("\r\n") : std::string(1, key));
+    h = givenUp ? std::move(h).record(std::move(next)) : h.record(std::move(next));
   }
   return h;
 }
 
 // Threads type on one shared state, each into a history of its own that
 // starts from one shared history: they race for the same room in the typed
-// text's storage and in the history's chunk. Each keeps exactly its own
-// text and steps, the shared state and history stay as they were, and the
-// threads drop what they made in another order than they made it.
+// text's storage and in the history's chunk, half of them recording on the
+// history they give up (which hands its chunk on to the new one). Each
+// keeps exactly its own text and steps, the shared state and history stay
+// as they were, and the threads drop what they made in another order than
+// they made it.
 TEST(History, ThreadsTypingFromOneStateKeepTheirOwnTextsAndSteps) {
   constexpr int kThreads = 6;
   History shared(stateOf("start\n"));
@@ -144,14 +147,14 @@ TEST(History, ThreadsTypingFromOneStateKeepTheirOwnTextsAndSteps) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&made, &shared, t] {
-      made[static_cast<std::size_t>(t)] = typed(shared, static_cast<char>('a' + t));
+      made[static_cast<std::size_t>(t)] = typed(shared, static_cast<char>('a' + t), t % 2 == 1);
     });
   }
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) {
     // The same keys on one thread, from a copy of the shared text.
-    const History alone =
-        typed(History(newEditorState(fromString(sharedText), 8)), static_cast<char>('a' + t));
+    const History alone = typed(History(newEditorState(fromString(sharedText), 8)),
+                                static_cast<char>('a' + t), false);
     const History& h = made[static_cast<std::size_t>(t)];
     EXPECT_EQ(textNow(h), textNow(alone)) << "thread " << t;
     std::vector<std::string> trail = undoTrail(alone);

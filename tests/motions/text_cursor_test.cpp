@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -158,6 +160,110 @@ TEST(TextCursor, AgreesWithAContiguousStringUnderRandomWalks) {
 
 TEST(TextCursor, AgreesWithAContiguousStringOnLongWalksOverTinyPieces) {
   randomWalks(977, 60, 600, 400, 300);
+}
+
+// A tree of height 3 or more whose nodes are filled unevenly (random
+// splices of 0 to 3 pieces, empty ones among them, over a run of small
+// pieces), so that a walk steps onto the leaves of neighbouring parents
+// whose sizes differ, and crosses the grandparents' bounds too. The gap
+// lies at `gapPieces`; `edged` adds edges at the gap and a tree piece left
+// out of the runs. Returns the buffer's text in `text`.
+TextBuffer unevenTree(uint32_t seed, int32_t gapPieces, bool edged, std::string& text) {
+  std::mt19937 rng(seed);
+  auto randomText = [&rng] {
+    std::string s;
+    for (uint32_t k = rng() % 5; k > 0; --k) s += static_cast<char>('a' + rng() % 26);
+    return s;  // empty one time in five
+  };
+  std::vector<Piece> all;
+  for (int i = 0; i < 1500; ++i) all.push_back(Piece{Str(randomText()), LineBreaks{}});
+  detail::TreeRef t = detail::buildTree(all.data(), static_cast<int32_t>(all.size()));
+  for (int step = 0; step < 600; ++step) {
+    const int32_t n = t.pieces();
+    const int32_t a = static_cast<int32_t>(rng() % static_cast<unsigned>(n + 1));
+    const int32_t b = std::min(n, a + static_cast<int32_t>(rng() % 4));
+    Piece repl[3];
+    const int32_t m = static_cast<int32_t>(rng() % 4);
+    for (int32_t k = 0; k < m; ++k) repl[k] = Piece{Str(randomText()), LineBreaks{}};
+    t = detail::spliceTree(t, a, b, repl, m);
+  }
+  EXPECT_GE(t.get()->height, 3);
+  const int32_t gap = std::min(gapPieces, t.pieces());
+  int32_t idx = 0;
+  for (int32_t i = 0; i < gap; ++i) idx += detail::pieceAt(t.get(), i).text.length();
+  TextBuffer b = detail::bufferOf(t, gap, idx, 0);
+  if (edged && !b.rightPieces.empty()) {
+    // The piece after the gap cut in two (both edges; the tree keeps it),
+    // then typed before.
+    const Piece head = b.rightPieces.head();
+    const int32_t o = head.text.length() / 2;
+    b = replaceAfterGap(b, {Piece{head.text.prefix(o), {}}, Piece{head.text.suffix(o), {}}}, 1);
+    b = replaceBeforeGap(b, Piece{Str(std::string(b.leftPieces.head().text.view()) + "XY"), {}});
+    detail::GapForm g;
+    EXPECT_TRUE(detail::gapFormOf(b, g) && !g.plain() && g.b == g.a + 1);
+  }
+  text = textOf(b);
+  return b;
+}
+
+// Walks over such trees: from anywhere to either end, byte by byte and by
+// jumps that turn round, every byte read is the text's; and a cursor made at
+// any position (each piece's first and last byte, the text's last byte)
+// reads the right byte and piece.
+TEST(TextCursor, WalksAcrossTheLeavesOfUnevenTallTrees) {
+  struct Case {
+    uint32_t seed;
+    int32_t gapPieces;
+    bool edged;
+  };
+  for (const Case c : {Case{1, 0, false}, Case{2, 700, false}, Case{3, 1 << 30, false},
+                       Case{4, 333, true}, Case{5, 1200, true}}) {
+    std::string text;
+    const TextBuffer b = unevenTree(c.seed, c.gapPieces, c.edged, text);
+    const auto n = static_cast<int32_t>(text.size());
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    for (const int32_t from : {0, n / 3, n / 2, n - 1}) {
+      TextCursor f(b, from);
+      for (int32_t i = from; i < n; ++i, f.next()) {
+        ASSERT_EQ(f.get(), static_cast<unsigned char>(text[static_cast<std::size_t>(i)])) << i;
+      }
+      ASSERT_FALSE(f.valid());
+      TextCursor r(b, from);
+      for (int32_t i = from; i >= 0; --i, r.prev()) {
+        ASSERT_EQ(r.get(), static_cast<unsigned char>(text[static_cast<std::size_t>(i)])) << i;
+      }
+      ASSERT_FALSE(r.valid());
+    }
+    // Jumps of up to a few leaves, turning round now and then.
+    std::mt19937 rng(c.seed);
+    TextCursor w(b, n / 2);
+    int32_t pos = n / 2;
+    for (int step = 0; step < 4000; ++step) {
+      const auto k = static_cast<int32_t>(rng() % 40);
+      const bool forward = rng() % 2 == 0;
+      if (forward && pos + k < n) {
+        w.advance(k);
+        pos += k;
+      } else if (!forward && pos - k >= 0) {
+        w.retreat(k);
+        pos -= k;
+      }
+      ASSERT_EQ(w.position(), pos);
+      ASSERT_EQ(w.get(), static_cast<unsigned char>(text[static_cast<std::size_t>(pos)])) << pos;
+      const std::string_view ahead = w.ahead();
+      ASSERT_EQ(ahead, std::string_view(text).substr(static_cast<std::size_t>(pos), ahead.size()));
+    }
+    for (int32_t p = 0; p < n; ++p) {
+      const TextCursor t(b, p);
+      const std::string_view ahead = t.ahead();
+      ASSERT_FALSE(ahead.empty()) << p;
+      ASSERT_EQ(ahead, std::string_view(text).substr(static_cast<std::size_t>(p), ahead.size()))
+          << p;
+      ASSERT_EQ(t.behind(), std::string_view(text).substr(static_cast<std::size_t>(p - t.offset()),
+                                                          static_cast<std::size_t>(t.offset())))
+          << p;
+    }
+  }
 }
 
 TEST(TextCursor, CharAtRaisesOutsideTheText) {
