@@ -126,31 +126,10 @@ void prefetchLeaf(const detail::TreeNode* leaf) noexcept {
 
 }  // namespace
 
-// The leaf that holds piece i, from the root, with its parent and the
-// parent's parent.
-void TextCursor::descend(LeafWalk& walk, int32_t i) const noexcept {
-  const detail::TreeNode* node = root_;
-  const detail::TreeNode* parent = nullptr;
-  const detail::TreeNode* grand = nullptr;
-  int32_t first = 0;
-  int32_t k = 0;
-  int32_t parentChild = 0;
-  while (node->height > 0) {
-    grand = parent;
-    parentChild = k;
-    k = 0;
-    while (k + 1 < node->count && i >= first + node->children()[k]->pieces) {
-      first += node->children()[k++]->pieces;
-    }
-    parent = node;
-    node = node->children()[k];
-  }
-  walk = LeafWalk{detail::LeafSpot{node, first}, parent, k, grand, parentChild};
-}
-
-// The piece that holds byte `target` (0 <= target < root_->length), moving
-// `walk` to its leaf as descend does; `start` gets the piece's first byte.
-int32_t TextCursor::descendToByte(LeafWalk& walk, int64_t target, int64_t& start) const noexcept {
+// A descent from the root to the leaf that holds piece `target` (byBytes
+// false) or byte `target` (byBytes true), which `walk` gets with the leaf's
+// parent and the parent's parent; returns the bytes before the leaf.
+int64_t TextCursor::descendBy(LeafWalk& walk, int64_t target, bool byBytes) const noexcept {
   const detail::TreeNode* node = root_;
   const detail::TreeNode* parent = nullptr;
   const detail::TreeNode* grand = nullptr;
@@ -162,20 +141,35 @@ int32_t TextCursor::descendToByte(LeafWalk& walk, int64_t target, int64_t& start
     grand = parent;
     parentChild = k;
     k = 0;
-    while (k + 1 < node->count && before + node->children()[k]->length <= target) {
-      before += node->children()[k]->length;
-      first += node->children()[k++]->pieces;
+    for (; k + 1 < node->count; ++k) {
+      const detail::TreeNode* kid = node->children()[k];
+      if (byBytes ? before + kid->length > target : target < first + kid->pieces) break;
+      before += kid->length;
+      first += kid->pieces;
     }
     parent = node;
     node = node->children()[k];
   }
-  const Piece* p = node->pieceArray();
-  int32_t i = 0;
-  while (i + 1 < node->count && before + p[i].text.length() <= target)
-    before += p[i++].text.length();
   walk = LeafWalk{detail::LeafSpot{node, first}, parent, k, grand, parentChild};
+  return before;
+}
+
+void TextCursor::descend(LeafWalk& walk, int32_t i) const noexcept {
+  descendBy(walk, i, false);
+}
+
+// The piece that holds byte `target` (0 <= target < root_->length), moving
+// `walk` to its leaf as descend does; `start` gets the piece's first byte.
+int32_t TextCursor::descendToByte(LeafWalk& walk, int64_t target, int64_t& start) const noexcept {
+  int64_t before = descendBy(walk, target, true);
+  const detail::TreeNode* leaf = walk.spot.leaf;
+  const Piece* p = leaf->pieceArray();
+  int32_t i = 0;
+  while (i + 1 < leaf->count && before + p[i].text.length() <= target) {
+    before += p[i++].text.length();
+  }
   start = before;
-  return first + i;
+  return walk.spot.first + i;
 }
 
 // Piece i (0 <= i < pieces), moving `walk` to its leaf: through the parent

@@ -115,6 +115,7 @@ class TextCursor {
   void retreatAcross(int32_t k);
   bool stepForwardPiece();
   bool stepBackwardPiece();
+  int64_t descendBy(LeafWalk& walk, int64_t target, bool byBytes) const noexcept;
   void descend(LeafWalk& walk, int32_t i) const noexcept;
   int32_t descendToByte(LeafWalk& walk, int64_t target, int64_t& start) const noexcept;
   const Piece& pieceOn(LeafWalk& walk, int32_t i) const noexcept;
