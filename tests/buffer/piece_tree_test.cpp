@@ -169,6 +169,65 @@ TEST(PieceTree, VersionsThatShareNodesKeepTheirPiecesWhateverIsDropped) {
   }
 }
 
+// Every small splice (ranges of up to a dozen pieces, up to two leaves of
+// new pieces) of trees whose nodes random deletions and insertions have
+// left at every size from the minimum to the maximum, from height three
+// down to a root of two children: ranges that cross into a parent's next
+// sibling, leaves and inner nodes left short that take in a neighbour one
+// or more levels up, roots that lose a level. The tree spliced keeps its
+// pieces.
+TEST(PieceTree, EverySmallSpliceOfTreesWithNodesOfEverySize) {
+  std::mt19937 rng(21);
+  const auto named = [](char c, int32_t i) {
+    std::string text(1, c);
+    text += std::to_string(i);
+    return pieceOf(std::move(text));
+  };
+  std::vector<Piece> model;
+  for (int32_t i = 0; i < 260; ++i) model.push_back(named('p', i));
+  TreeRef t = detail::buildTree(model.data(), static_cast<int32_t>(model.size()));
+  std::vector<Piece> repl;
+  for (int32_t i = 0; i < 2 * detail::kLeafMax; ++i) repl.push_back(named('r', i));
+  const std::vector<std::string> replTexts = textsOf(repl);
+  int32_t fresh = 0;
+  // Deletions down to a small tree, then insertions that fill nodes again.
+  for (int step = 0; step < 330; ++step) {
+    const auto n = static_cast<int32_t>(model.size());
+    const bool grow = step >= 250;
+    const auto at = static_cast<int32_t>(rng() % static_cast<unsigned>(grow ? n + 1 : n));
+    if (grow) {
+      const Piece p = named('q', fresh++);
+      t = detail::spliceTree(t, at, at, &p, 1);
+      model.insert(model.begin() + at, p);
+    } else {
+      t = detail::spliceTree(t, at, at + 1, nullptr, 0);
+      model.erase(model.begin() + at);
+    }
+    if (step % 12 != 11) continue;
+    const std::vector<std::string> texts = textsOf(model);
+    ASSERT_EQ(textsOf(checkedPieces(t)), texts) << "step " << step;
+    const auto size = static_cast<int32_t>(texts.size());
+    for (int32_t a = 0; a <= size; ++a) {
+      // Small trees: any range, down to one that takes in the whole tree.
+      const int32_t reach = size <= 30 ? size : 12;
+      for (int32_t b = a; b <= std::min(size, a + reach); ++b) {
+        for (const int32_t m : {0, 1, 2, 5, 6, 9, 10}) {
+          std::vector<Piece> taken(repl.begin(), repl.begin() + m);
+          const TreeRef u = (m % 2 == 0) ? detail::spliceTree(t, a, b, repl.data(), m)
+                                         : detail::spliceTreeTaking(t, a, b, taken.data(), m);
+          std::vector<std::string> want(texts.begin(), texts.begin() + a);
+          want.insert(want.end(), replTexts.begin(), replTexts.begin() + m);
+          want.insert(want.end(), texts.begin() + b, texts.end());
+          ASSERT_EQ(textsOf(checkedPieces(u)), want)
+              << "step " << step << " splice [" << a << ", " << b << ") with " << m;
+          if (HasFailure()) return;
+        }
+      }
+    }
+    ASSERT_EQ(textsOf(checkedPieces(t)), texts) << "step " << step;
+  }
+}
+
 // The sides of a buffer as a two-list walk moves the gap and deletes: the
 // reference the tree's runs must match piece for piece.
 struct Walk {
