@@ -27,7 +27,8 @@ constexpr int32_t kLeafFill = kLeafMax - 1;
 constexpr int32_t kInnerFill = kInnerMax - 1;
 static_assert(kLeafFill > kLeafMin && kInnerFill > kInnerMax / 2);
 // Room for the elements that one step gathers before it cuts them into
-// nodes: two full nodes and a replacement of up to one full leaf.
+// nodes: two full nodes and a full one more (a splice in the tree keeps at
+// most two leaves' worth of pieces, and a level at most 16 children).
 constexpr int32_t kGather = 3 * std::max(kLeafMax, kInnerMax);
 
 // The bytes of one child pointer of an inner node.
@@ -439,7 +440,8 @@ bool spliceInLeaf(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int
     if (sibAfter != nullptr) up.addAll(sibAfter);
     span = replaced + (sibBefore != nullptr || sibAfter != nullptr ? 1 : 0);
     if (up.n == 1) {
-      // A root left with one child: the child is the tree.
+      // A root left with one child (or a root of two children that the
+      // nodes made here both replace): the child is the tree.
       result = std::move(level[0]);
       return true;
     }
