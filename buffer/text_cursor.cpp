@@ -124,6 +124,10 @@ void prefetchLeaf(const detail::TreeNode* leaf) noexcept {
   for (std::size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(first + at);
 }
 
+const detail::TreeNode* lastChild(const detail::TreeNode* node) noexcept {
+  return node->children()[node->count - 1];
+}
+
 }  // namespace
 
 // A descent from the root to the leaf that holds piece `target` (byBytes
@@ -200,18 +204,13 @@ const Piece& TextCursor::pieceOn(LeafWalk& walk, int32_t i) const noexcept {
       walk.child = 0;
       s = detail::LeafSpot{p->children()[0], end};
       if (p->count > 1) prefetchLeaf(p->children()[1]);
-    } else if (g != nullptr && i < s.first && walk.child == 0 && walk.parentChild > 0) {
-      const detail::TreeNode* q = g->children()[walk.parentChild - 1];
-      const detail::TreeNode* before = q->children()[q->count - 1];
-      if (i >= s.first - before->pieces) {
-        --walk.parentChild;
-        walk.parent = q;
-        walk.child = q->count - 1;
-        s = detail::LeafSpot{before, s.first - before->pieces};
-        if (walk.child > 0) prefetchLeaf(q->children()[walk.child - 1]);
-      } else {
-        descend(walk, i);
-      }
+    } else if (g != nullptr && i < s.first && walk.child == 0 && walk.parentChild > 0 &&
+               i >= s.first - lastChild(g->children()[walk.parentChild - 1])->pieces) {
+      walk.parent = p = g->children()[--walk.parentChild];
+      walk.child = p->count - 1;
+      const detail::TreeNode* before = p->children()[walk.child];
+      s = detail::LeafSpot{before, s.first - before->pieces};
+      if (walk.child > 0) prefetchLeaf(p->children()[walk.child - 1]);
     } else {
       descend(walk, i);
     }
