@@ -27,6 +27,8 @@ bool History::canRedo() const noexcept {
 }
 
 History History::record(EditorState next) && {
+  // Within a group's step the state before the group stays the last one
+  // kept; the new state replaces the group's current one.
   if (!(inGroup_ && groupRecorded_)) past_ = std::move(past_).push(std::move(current_));
   current_ = std::move(next);
   future_ = List<EditorState>();
@@ -35,10 +37,7 @@ History History::record(EditorState next) && {
 }
 
 History History::record(EditorState next) const& {
-  // Within a group's step the state before the group stays the last one
-  // kept; the new state replaces the group's current one.
-  AppendStack<EditorState> past = inGroup_ && groupRecorded_ ? past_ : past_.push(current_);
-  return History(std::move(next), std::move(past), {}, inGroup_, inGroup_);
+  return History(*this).record(std::move(next));
 }
 
 History History::replaceCurrent(EditorState state) const {
