@@ -1,12 +1,15 @@
 // NodePool<Size>: a per-thread cache of freed blocks of one size, for the
-// nodes of the persistent list.
+// nodes of the persistent structures (tree nodes, the gap's edge blocks,
+// list nodes).
 //
-// A gap move makes one list node per piece it passes, and dropping a state
-// frees them again; taking those blocks from the general allocator each time
-// costs more than the move itself, and its cost depends on what the heap went
-// through before. The pool keeps the blocks a thread frees (up to
-// kPoolCacheBytes per block size) and hands them out again, last freed first,
-// without a lock: a block freed on one thread is simply reused by that one.
+// An edit makes a few small nodes and dropping a state frees them again;
+// taking those blocks from the general allocator each time costs more than
+// the copy itself, and its cost depends on what the heap went through
+// before. The pool keeps the blocks a thread frees (up to kPoolCacheBytes
+// per block size) and hands them out again, last freed first, without a
+// lock: a block freed on one thread is simply reused by that one. Handing
+// out a block asks for the lines of the one to go out next, which may have
+// left the processor's caches since it was freed.
 //
 // A thread opens its cache with the first block it takes, and gives the
 // cached blocks back to the general allocator when it ends (releaseCachedNodes
@@ -87,7 +90,17 @@ class NodePool {
   /// A block of Size bytes, aligned for any ordinary type.
   static void* take() {
     detail::PoolCache& c = cache_;
-    if (c.count > 0) return c.slots[--c.count];
+    if (c.count > 0) {
+      void* block = c.slots[--c.count];
+      // The next block given out may have left the processor's caches long
+      // ago: ask for its lines now, for writing, so that the next node made
+      // does not wait for them.
+      if (c.count > 0) {
+        const char* next = static_cast<const char*>(c.slots[c.count - 1]);
+        for (std::size_t at = 0; at < Size; at += 64) __builtin_prefetch(next + at, 1);
+      }
+      return block;
+    }
     if (!c.open && !c.closed) openCache();
     return ::operator new(Size);
   }
