@@ -23,11 +23,13 @@ constexpr int32_t kJoinBreaks = 32;
 // The block that appendOnly fills; texts longer than a quarter of it get a
 // block of their own, so that a block is never left mostly empty by one.
 constexpr int32_t kAppendBlock = 4096;
+// The same for the break positions of insertions, in elements.
+constexpr int32_t kAppendBreaks = 256;
 
 // Claims the n bytes at `at`, the used end a caller saw: true for exactly one
 // of the callers that saw that end, false when another claimed it first or
 // the room is short.
-bool claim(detail::StrHead& s, int32_t at, int32_t n) {
+bool claim(detail::AppendHead& s, int32_t at, int32_t n) {
   if (n > s.capacity - at) return false;
   return s.used.compare_exchange_strong(at, at + n, std::memory_order_acq_rel);
 }
@@ -58,7 +60,7 @@ Str Str::appendOnly(std::string_view text) {
   int32_t at = 0;
   while (true) {
     if (block) {
-      detail::StrHead& head = block.head();
+      detail::AppendHead& head = block.head();
       at = head.used.load(std::memory_order_acquire);
       if (claim(head, at, n)) break;
       if (n <= head.capacity - head.used.load(std::memory_order_acquire)) continue;
@@ -113,9 +115,59 @@ bool Str::sharesStorageWith(const Str& other) const noexcept {
 
 LineBreaks::LineBreaks(std::vector<int32_t> positions) : length_(lengthOf(positions.size())) {
   if (length_ > 0) {
-    storage_ = Storage::make(positions.size());
+    storage_ = Storage::make(positions.size(), length_, length_);
     std::copy_n(positions.data(), positions.size(), storage_.data());
   }
+}
+
+LineBreaks LineBreaks::appendOnly(const LineBreaks& breaks) {
+  return appended(breaks, 0);
+}
+
+LineBreaks LineBreaks::appended(const LineBreaks& more, int32_t shift) {
+  const int32_t n = more.length_;
+  if (n == 0) return LineBreaks();
+  addChecked(more.last(), shift);  // the largest element, which must fit
+  auto fill = [&](int32_t* room) {
+    for (int32_t i = 0; i < n; ++i) room[i] = more[i] + shift;
+  };
+  if (n > kAppendBreaks / 4) return written(n, fill);
+  // As Str::appendOnly: other threads may extend slices of this block too.
+  thread_local Storage block;
+  int32_t at = 0;
+  while (true) {
+    if (block) {
+      detail::AppendHead& head = block.head();
+      at = head.used.load(std::memory_order_acquire);
+      if (claim(head, at, n)) break;
+      if (n <= head.capacity - head.used.load(std::memory_order_acquire)) continue;
+    }
+    block = Storage::make(kAppendBreaks, kAppendBreaks, 0);
+  }
+  fill(block.data() + at);
+  LineBreaks out(block, n);
+  out.offset_ = at;
+  return out;
+}
+
+std::optional<LineBreaks> LineBreaks::extended(const LineBreaks& more, int32_t shift) const {
+  const int32_t n = more.length_;
+  if (n == 0) return *this;
+  if (length_ == 0) return appended(more, shift);
+  // What is stored is each element plus the bias; all of it must fit.
+  const int64_t low = int64_t{more[0]} + shift + bias_;
+  const int64_t high = int64_t{more.last()} + shift + bias_;
+  if (low < std::numeric_limits<int32_t>::min() || high > std::numeric_limits<int32_t>::max()) {
+    return std::nullopt;
+  }
+  // offset_ + length_ is at most the capacity, so the sum does not overflow.
+  const int32_t end = offset_ + length_;
+  if (!claim(storage_.head(), end, n)) return std::nullopt;
+  int32_t* room = storage_.data() + end;
+  for (int32_t i = 0; i < n; ++i) room[i] = more[i] + shift + bias_;
+  LineBreaks out = *this;
+  out.length_ = length_ + n;
+  return out;
 }
 
 int32_t LineBreaks::operator[](int32_t i) const {

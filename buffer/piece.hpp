@@ -10,10 +10,11 @@
 // the pieces ahead of it while it reads the current one, wherever their
 // storages lie. The price is one copy of a string given to Str or pieceOf.
 //
-// A Str's storage may also be append-only: bytes are added behind its used
-// end and never change once added. A slice that ends at the used end can
-// then be extended in place (Str::extended), which is how typing costs O(1)
-// per key. The rule that keeps every value immutable: the used end only
+// A storage may also be append-only: bytes (or break positions) are added
+// behind its used end and never change once added. A slice that ends at the
+// used end can then be extended in place (Str::extended,
+// LineBreaks::extended), which is how typing costs O(1) per key, line
+// breaks included. The rule that keeps every value immutable: the used end only
 // grows, by an atomic claim that succeeds for exactly one of the slices that
 // end there; the claimer writes the bytes it claimed before anyone can see
 // them, and every slice reads only its own (offset, length). So an old slice
@@ -41,10 +42,10 @@ struct Piece;
 
 namespace detail {
 
-// The head of a Str's block of bytes: `capacity` bytes follow it, of which
-// the first `used` are written.
-struct StrHead {
-  StrHead(int32_t size, int32_t filled) : capacity(size), used(filled) {}
+// The head of a block of a Str's bytes or of break positions: `capacity`
+// elements follow it, of which the first `used` are written.
+struct AppendHead {
+  AppendHead(int32_t size, int32_t filled) : capacity(size), used(filled) {}
 
   int32_t capacity;
   // Only grows; each growth is a claim of the bytes behind the old value.
@@ -122,7 +123,7 @@ class Str {
   friend bool operator==(const Str& a, const Str& b) noexcept { return a.view() == b.view(); }
 
  private:
-  using Storage = SharedBlock<detail::StrHead, char>;
+  using Storage = SharedBlock<detail::AppendHead, char>;
 
   Str(Storage storage, int32_t length) : storage_(std::move(storage)), length_(length) {}
 
@@ -167,6 +168,19 @@ class LineBreaks {
   template <class Write>
   static LineBreaks written(int32_t count, Write write);
 
+  /// A copy of `breaks` in the calling thread's append-only storage (a
+  /// block of 256 elements shared by the copies that fit in it; longer ones
+  /// get a block of their own), so that a later insertion can extend it.
+  static LineBreaks appendOnly(const LineBreaks& breaks);
+  /// This slice followed by the elements of `more`, each increased by
+  /// `shift`, in place: only when the slice ends at its storage's used end
+  /// and the storage has room, and the claim of that room succeeds (the rule
+  /// of Str::extended). An empty slice has no storage to extend: it gets
+  /// appendOnly's copy of the shifted elements. Nothing otherwise, or when a
+  /// shifted element does not fit in int32_t. O(count of more); the caller
+  /// keeps the elements ascending.
+  std::optional<LineBreaks> extended(const LineBreaks& more, int32_t shift) const;
+
   /// The break count.
   int32_t count() const noexcept { return length_; }
   bool empty() const noexcept { return length_ == 0; }
@@ -192,9 +206,13 @@ class LineBreaks {
   friend Piece joinPieces(const Piece& earlier, const Piece& later);
 
  private:
-  struct NoHead {};
-  // The elements lie in the storage's own block (see SharedBlock).
-  using Storage = SharedBlock<NoHead, int32_t>;
+  // The elements lie in the storage's own block (see SharedBlock); the
+  // storage may be append-only, by the rule of Str's (see the file comment).
+  using Storage = SharedBlock<detail::AppendHead, int32_t>;
+
+  // `more`'s elements increased by `shift`, in the calling thread's
+  // append-only storage.
+  static LineBreaks appended(const LineBreaks& more, int32_t shift);
 
   LineBreaks(Storage storage, int32_t length) : storage_(std::move(storage)), length_(length) {}
 
@@ -256,7 +274,7 @@ template <class Write>
 LineBreaks LineBreaks::written(int32_t count, Write write) {
   if (count < 0) throwSubscript();
   if (count == 0) return LineBreaks();
-  Storage block = Storage::make(static_cast<std::size_t>(count));
+  Storage block = Storage::make(static_cast<std::size_t>(count), count, count);
   write(block.data());
   return LineBreaks(std::move(block), count);
 }

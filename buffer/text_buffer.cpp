@@ -862,11 +862,13 @@ std::optional<TextBuffer> detail::insertAway(const TextBuffer& buffer, int32_t i
   line = addChecked(line, breaks.count());
   // The bytes placed as insertText places them at the gap.
   std::optional<Str> longer = left != nullptr ? left->text.extended(text) : std::nullopt;
-  if (longer && breaks.empty()) {
-    region.set(at - 1, Piece{std::move(*longer), left->breaks});
+  std::optional<LineBreaks> grown =
+      longer ? left->breaks.extended(breaks, left->text.length()) : std::nullopt;
+  if (grown) {
+    region.set(at - 1, Piece{std::move(*longer), std::move(*grown)});
   } else {
     Str bytes = longer ? longer->suffix(left->text.length()) : Str::appendOnly(text);
-    region.insert(at, Piece{std::move(bytes), std::move(breaks)}, -1);
+    region.insert(at, Piece{std::move(bytes), LineBreaks::appendOnly(breaks)}, -1);
     ++at;
   }
   // One splice for all of it, without the pieces at the region's ends that

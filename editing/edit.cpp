@@ -57,17 +57,23 @@ bool lfIsBreak(int before) {
 
 // `text` with its breaks placed at the gap, ending at the new gap. The bytes
 // are appended to the storage of the piece before the gap when it allows
-// (see Str::extended); when the text adds no break, that piece is simply
-// extended, so that typing costs O(1) per key.
-TextBuffer placeBeforeGap(const TextBuffer& b, std::string_view text, LineBreaks breaks) {
+// (see Str::extended), and so are the breaks (LineBreaks::extended): that
+// piece is then simply extended, so that typing costs O(1) per key, line
+// breaks included. Otherwise the text becomes a piece of its own, whose
+// breaks go to append-only storage too.
+TextBuffer placeBeforeGap(const TextBuffer& b, std::string_view text, const LineBreaks& breaks) {
   const Piece* before = pieceBeforeGap(b);
   if (before != nullptr) {
     if (std::optional<Str> longer = before->text.extended(text)) {
-      if (breaks.empty()) return replaceBeforeGap(b, Piece{std::move(*longer), before->breaks});
-      return pushBeforeGap(b, Piece{longer->suffix(before->text.length()), std::move(breaks)});
+      if (std::optional<LineBreaks> grown =
+              before->breaks.extended(breaks, before->text.length())) {
+        return replaceBeforeGap(b, Piece{std::move(*longer), std::move(*grown)});
+      }
+      return pushBeforeGap(
+          b, Piece{longer->suffix(before->text.length()), LineBreaks::appendOnly(breaks)});
     }
   }
-  return pushBeforeGap(b, Piece{Str::appendOnly(text), std::move(breaks)});
+  return pushBeforeGap(b, Piece{Str::appendOnly(text), LineBreaks::appendOnly(breaks)});
 }
 
 // The breaks of `text` inserted after the byte `before`; most insertions

@@ -12,12 +12,15 @@
 // Where the bytes go: an insertion appends its bytes to the append-only
 // storage of the piece before the gap when that piece ends at the storage's
 // used end and the storage has room (buffer/piece.hpp gives the rule that
-// keeps old states intact), and that piece grows in place when the text
-// adds no line break; otherwise the bytes go to the calling thread's
-// current block of append-only storage as a piece of their own. So typing,
-// one byte after the other where the last one ended, costs O(1) per byte
-// in time and memory whatever the text's size. Gap moves still join the
-// pieces they pass by the join rule.
+// keeps old states intact), and the positions of its line breaks to the
+// append-only storage of that piece's breaks under the same rule (a piece
+// without breaks gets them in append-only storage); then that piece grows
+// in place. Otherwise the bytes go to the calling thread's current block of
+// append-only storage as a piece of their own, and its breaks to the
+// thread's block of break positions. So typing, one byte after the other
+// where the last one ended, costs O(1) per byte in time and memory whatever
+// the text's size, line breaks included. Gap moves still join the pieces
+// they pass by the join rule.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -193,6 +194,55 @@ TEST(Str, OfTwoThreadsExtendingOneSliceExactlyOneWins) {
     ASSERT_NE(results[0].has_value(), results[1].has_value()) << "round " << round;
     EXPECT_EQ(results[0] ? results[0]->view() : results[1]->view(), results[0] ? "xA" : "xB");
     EXPECT_EQ(base.view(), "x");
+  }
+}
+
+TEST(LineBreaks, AppendOnlyStorageGrowsWithoutChangingOldSlices) {
+  const LineBreaks first = LineBreaks::appendOnly(LineBreaks{1, 4});
+  EXPECT_EQ(first.toVector(), (std::vector<int32_t>{1, 4}));
+  const std::optional<LineBreaks> longer = first.extended(LineBreaks{0, 2}, 6);
+  ASSERT_TRUE(longer.has_value());
+  EXPECT_EQ(longer->toVector(), (std::vector<int32_t>{1, 4, 6, 8}));
+  EXPECT_TRUE(longer->sharesStorageWith(first));
+  EXPECT_EQ(first.toVector(), (std::vector<int32_t>{1, 4}));
+  // The used end moved on: the old slice cannot write over 6 and 8 again.
+  EXPECT_FALSE(first.extended(LineBreaks{0}, 5).has_value());
+  EXPECT_EQ(longer->toVector(), (std::vector<int32_t>{1, 4, 6, 8}));
+  // A suffix keeps its bias: what it appends reads back as given.
+  const LineBreaks tail = longer->suffixFrom(5);
+  const std::optional<LineBreaks> tailLonger = tail.extended(LineBreaks{1}, 9);
+  ASSERT_TRUE(tailLonger.has_value());
+  EXPECT_EQ(tailLonger->toVector(), (std::vector<int32_t>{1, 3, 10}));
+  EXPECT_EQ(longer->toVector(), (std::vector<int32_t>{1, 4, 6, 8}));
+  // A prefix does not end at the used end, vectors made whole have no room,
+  // and an empty slice gets a copy of the shifted elements.
+  EXPECT_FALSE(longer->prefixBefore(5).extended(LineBreaks{0}, 9).has_value());
+  EXPECT_FALSE(LineBreaks{3}.extended(LineBreaks{0}, 9).has_value());
+  EXPECT_EQ(LineBreaks().extended(LineBreaks{0, 3}, 2)->toVector(), (std::vector<int32_t>{2, 5}));
+  EXPECT_EQ(first.extended(LineBreaks(), 7)->toVector(), first.toVector());
+  // An element that would not fit is refused, not wrapped.
+  EXPECT_FALSE(
+      tailLonger->extended(LineBreaks{1}, std::numeric_limits<int32_t>::max()).has_value());
+  // A long vector gets storage of its own.
+  std::vector<int32_t> many(200);
+  for (int32_t i = 0; i < 200; ++i) many[static_cast<std::size_t>(i)] = 2 * i;
+  EXPECT_FALSE(LineBreaks::appendOnly(LineBreaks(many))
+                   .sharesStorageWith(LineBreaks::appendOnly(LineBreaks{0})));
+  EXPECT_EQ(LineBreaks::appendOnly(LineBreaks(many)).toVector(), many);
+}
+
+TEST(LineBreaks, OfTwoThreadsExtendingOneSliceExactlyOneWins) {
+  for (int round = 0; round < 500; ++round) {
+    const LineBreaks base = LineBreaks::appendOnly(LineBreaks{0});
+    std::optional<LineBreaks> results[2];
+    std::thread a([&] { results[0] = base.extended(LineBreaks{0}, 5); });
+    std::thread b([&] { results[1] = base.extended(LineBreaks{0}, 7); });
+    a.join();
+    b.join();
+    ASSERT_NE(results[0].has_value(), results[1].has_value()) << "round " << round;
+    EXPECT_EQ(results[0] ? results[0]->toVector() : results[1]->toVector(),
+              (std::vector<int32_t>{0, results[0] ? 5 : 7}));
+    EXPECT_EQ(base.toVector(), std::vector<int32_t>{0});
   }
 }
 

@@ -190,10 +190,10 @@ TEST(EditNothing, ReturnsTheBufferAsItIs) {
   EXPECT_TRUE(sameBuffer(eraseText(b, 5, 0), b));
 }
 
-TEST(Typing, ExtendsOnePieceInPlaceAndKeepsEveryState) {
+TEST(Typing, ExtendsOnePieceInPlaceBreaksIncludedAndKeepsEveryState) {
   std::vector<TextBuffer> states{fromString("start\n")};
   std::string typed = "start\n";
-  const std::string keys = "typed text with no break";
+  const std::string keys = "typed text\nwith\r\nbreaks\rof\n\nevery kind";
   for (char k : keys) {
     states.push_back(insertText(states.back(), static_cast<int32_t>(typed.size()), {&k, 1}));
     typed += k;
@@ -203,8 +203,11 @@ TEST(Typing, ExtendsOnePieceInPlaceAndKeepsEveryState) {
   // One piece for what was typed, whatever its length.
   EXPECT_EQ(pieceCount(last), 2);
   EXPECT_EQ(pieceBeforeGap(last)->text.view(), keys);
+  // Each old state keeps its text and its breaks: the breaks appended for
+  // later keys lie beyond its slice.
   for (std::size_t i = 0; i < states.size(); ++i) {
-    EXPECT_EQ(textOf(states[i]), typed.substr(0, 6 + i)) << "state " << i;
+    SCOPED_TRACE("state " + std::to_string(i));
+    expectExact(states[i], typed.substr(0, 6 + i));
   }
 }
 
