@@ -600,10 +600,11 @@ class Program {
   }
 
   // Pieces made by insertions are slices of blocks of 4 KiB, or as long as
-  // the text inserted, with that text's breaks at most.
+  // the text inserted; their breaks are slices of blocks of 256 positions
+  // (typing extends both in place), or that text's breaks at most.
   void allowPiecesOf(const std::string& text) {
     maxLength_ = std::max({maxLength_, int32_t{4096}, static_cast<int32_t>(text.size())});
-    maxBreaks_ = std::max(maxBreaks_, static_cast<int32_t>(breaksOf(text).size()));
+    maxBreaks_ = std::max({maxBreaks_, int32_t{256}, static_cast<int32_t>(breaksOf(text).size())});
   }
 
   void insertInto(const TextBuffer& base, const ModelState& model, int32_t idx,
