@@ -79,12 +79,31 @@ class KeysSeed:
             self.data += bytes([(k << 2) | "npar".index(m[0])])
         return self
 
+    def typing(self, text):
+        """Keys typed one by one at the cursor, each one of "\r\nab x"."""
+        pick = "\r\n\r\nab x"
+        for i in range(0, len(text), 16):
+            part = text[i:i + 16]
+            self.data += bytes([18, len(part) - 1]) + bytes(pick.index(c) for c in part)
+        return self
+
     def extreme(self, choice, key):
         self.data += bytes([5, choice, KEYS.index(key)])
         return self
 
 
 def keys_seeds():
+    # Insertions, erasures, typing and edits of older states, as bytes.
+    yield "edits", bytes.fromhex(
+        "020305610d0a620a01030d0d7882010000100400040100050411000200030012"
+        "0500010001050404070012030101001300000200030100011301010100020000"
+        "03000600100100020001110100000900")
+    # Typing runs of line breaks that one piece takes in, more than a join
+    # would give it.
+    yield "typed_line_breaks", (KeysSeed([(b"ab\ncd", 1)]).cursor(2)
+                                .typing("\r\r\n\r\n\n\r\r\r\nab\r\n\r\r\n\r\r\r\r\r\r\r\r\n\n\n\n\n\n\n"
+                                        "\r\n\r\n\r\n\r\n\r\r\r\r x\r\r")
+                                .keys("kjx").cursor(5).keys("x"))
     yield "hello_world", (KeysSeed([(b"hello world", 1)])
                           .keys("lll").cursor(8).keys("l").cursor(9).keys("l").cursor(11).keys("l")
                           .cursor(10).keys("x").cursor(3).keys("x").cursor(0).keys("wwhbeE"))
