@@ -180,18 +180,51 @@ int32_t LineBreaks::last() const {
 }
 
 int32_t LineBreaks::indexOfLastAtMost(int32_t x) const {
-  // The first index whose element is > x; the one before it is the answer.
+  if (length_ == 0) return -1;
+  // The stored elements, compared with x plus the bias: no subtraction per
+  // probe, and no overflow in 64 bits.
+  const int32_t* e = storage_.data() + offset_;
+  const int64_t key = int64_t{x} + bias_;
+  if (e[0] > key) return -1;
   int32_t lo = 0;
-  int32_t hi = length_;
-  while (lo < hi) {
+  int32_t hi = length_ - 1;
+  if (e[hi] <= key) return hi;
+  // e[lo] <= key < e[hi]. Breaks lie about evenly in most texts, so the
+  // first probe goes where key would lie if they did: over a long vector in
+  // memory that the caches lost, one or two lines read instead of the
+  // binary search's first half dozen. Then a gallop from there, and a
+  // binary search in what it brackets.
+  const int64_t span = int64_t{e[hi]} - e[lo];
+  int32_t at = static_cast<int32_t>((key - e[lo]) * (hi - lo) / span);
+  if (e[at] <= key) {
+    lo = at;
+    for (int32_t step = 1; lo + step < hi; step *= 2) {
+      if (e[lo + step] > key) {
+        hi = lo + step;
+        break;
+      }
+      lo += step;
+    }
+  } else {
+    hi = at;
+    for (int32_t step = 1; hi - step > lo; step *= 2) {
+      if (e[hi - step] <= key) {
+        lo = hi - step;
+        break;
+      }
+      hi -= step;
+    }
+  }
+  // e[lo] <= key < e[hi]: the answer is in [lo, hi).
+  while (hi - lo > 1) {
     const int32_t mid = lo + (hi - lo) / 2;
-    if ((*this)[mid] <= x) {
-      lo = mid + 1;
+    if (e[mid] <= key) {
+      lo = mid;
     } else {
       hi = mid;
     }
   }
-  return lo - 1;
+  return lo;
 }
 
 LineBreaks LineBreaks::prefixBefore(int32_t o) const {

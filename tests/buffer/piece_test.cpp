@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +244,47 @@ TEST(LineBreaks, OfTwoThreadsExtendingOneSliceExactlyOneWins) {
     EXPECT_EQ(results[0] ? results[0]->toVector() : results[1]->toVector(),
               (std::vector<int32_t>{0, results[0] ? 5 : 7}));
     EXPECT_EQ(base.toVector(), std::vector<int32_t>{0});
+  }
+}
+
+// The search guesses where a position lies from the first and last breaks,
+// then gallops: it must find the same index as a plain scan however unevenly
+// the breaks lie, on slices with an offset and a bias too.
+TEST(LineBreaks, IndexOfLastAtMostAgreesWithAScanOnEveryLayout) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    const int32_t n = std::uniform_int_distribution<int32_t>(1, 400)(rng);
+    std::vector<int32_t> v;
+    int32_t at = std::uniform_int_distribution<int32_t>(0, 5)(rng);
+    const int layout = round % 4;  // even, clustered at an end, one far outlier, random gaps
+    for (int32_t i = 0; i < n; ++i) {
+      v.push_back(at);
+      int32_t gap = 1;
+      if (layout == 0) gap = 40;
+      if (layout == 1) gap = i < n / 10 ? 5000 : 1;
+      if (layout == 2) gap = i == n / 2 ? 1000000 : 2;
+      if (layout == 3) gap = std::uniform_int_distribution<int32_t>(1, 300)(rng);
+      at += gap;
+    }
+    const LineBreaks whole(v);
+    // A slice [k, n) shifted by its first kept position's neighbour.
+    const int32_t k = std::uniform_int_distribution<int32_t>(0, n - 1)(rng);
+    const int32_t cut = k == 0 ? 0 : v[static_cast<std::size_t>(k) - 1] + 1;
+    const LineBreaks tail = whole.suffixFrom(cut);
+    const std::vector<int32_t> tv = tail.toVector();
+    for (int probe = 0; probe < 60; ++probe) {
+      const int32_t x = std::uniform_int_distribution<int32_t>(-3, at + 3)(rng);
+      auto scan = [](const std::vector<int32_t>& e, int32_t key) {
+        int32_t r = -1;
+        for (std::size_t i = 0; i < e.size(); ++i) {
+          if (e[i] <= key) r = static_cast<int32_t>(i);
+        }
+        return r;
+      };
+      ASSERT_EQ(whole.indexOfLastAtMost(x), scan(v, x)) << "round " << round << " x " << x;
+      ASSERT_EQ(tail.indexOfLastAtMost(x - cut), scan(tv, x - cut))
+          << "round " << round << " x " << x << " cut " << cut;
+    }
   }
 }
 
