@@ -153,13 +153,15 @@ LineBreaks LineBreaks::appended(const LineBreaks& more, int32_t shift) {
 std::optional<LineBreaks> LineBreaks::extended(const LineBreaks& more, int32_t shift) const {
   const int32_t n = more.length_;
   if (n == 0) return *this;
+  // Each shifted element must fit, and so must what is stored for it, the
+  // element plus the bias (0 for an empty slice); the extremes decide.
+  auto fits = [](int64_t v) {
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+  };
+  const int64_t low = int64_t{more[0]} + shift;
+  const int64_t high = int64_t{more.last()} + shift;
+  if (!fits(low) || !fits(high) || !fits(low + bias_) || !fits(high + bias_)) return std::nullopt;
   if (length_ == 0) return appended(more, shift);
-  // What is stored is each element plus the bias; all of it must fit.
-  const int64_t low = int64_t{more[0]} + shift + bias_;
-  const int64_t high = int64_t{more.last()} + shift + bias_;
-  if (low < std::numeric_limits<int32_t>::min() || high > std::numeric_limits<int32_t>::max()) {
-    return std::nullopt;
-  }
   // offset_ + length_ is at most the capacity, so the sum does not overflow.
   const int32_t end = offset_ + length_;
   if (!claim(storage_.head(), end, n)) return std::nullopt;

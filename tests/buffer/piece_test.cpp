@@ -232,6 +232,43 @@ TEST(LineBreaks, AppendOnlyStorageGrowsWithoutChangingOldSlices) {
   EXPECT_EQ(LineBreaks::appendOnly(LineBreaks(many)).toVector(), many);
 }
 
+// Whatever the slice, a shifted element that does not fit in int32_t, or
+// whose stored value (element plus the slice's bias) does not, is refused:
+// nothing is returned, nothing raised, and no room is claimed.
+TEST(LineBreaks, ExtendingRefusesAShiftedElementThatDoesNotFit) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    const char* name;
+    // Made when the case runs, so that it ends at its storage's used end.
+    LineBreaks (*slice)();
+    LineBreaks more;
+    int32_t shift;
+  };
+  const Case cases[] = {
+      {"empty slice", [] { return LineBreaks(); }, LineBreaks{1}, kMax},
+      {"empty slice, below the range", [] { return LineBreaks(); }, LineBreaks{-1}, kMin},
+      {"negative bias", [] { return LineBreaks::appendOnly(LineBreaks{0}).suffixFrom(-5); },
+       LineBreaks{1}, kMax},
+      {"positive bias", [] { return LineBreaks::appendOnly(LineBreaks{9}).suffixFrom(5); },
+       LineBreaks{-1}, kMin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LineBreaks slice = c.slice();
+    const std::vector<int32_t> before = slice.toVector();
+    std::optional<LineBreaks> out;
+    EXPECT_NO_THROW(out = slice.extended(c.more, c.shift));
+    EXPECT_FALSE(out.has_value());
+    // The room was not taken: a fitting extension still succeeds in place.
+    const std::optional<LineBreaks> fits = slice.extended(LineBreaks{7}, 100);
+    std::vector<int32_t> want = before;
+    want.push_back(107);
+    EXPECT_EQ(fits ? fits->toVector() : std::vector<int32_t>{}, want);
+    EXPECT_EQ(slice.toVector(), before);
+  }
+}
+
 TEST(LineBreaks, OfTwoThreadsExtendingOneSliceExactlyOneWins) {
   for (int round = 0; round < 500; ++round) {
     const LineBreaks base = LineBreaks::appendOnly(LineBreaks{0});
