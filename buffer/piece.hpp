@@ -177,7 +177,8 @@ class LineBreaks {
   /// and the storage has room, and the claim of that room succeeds (the rule
   /// of Str::extended). An empty slice has no storage to extend: it gets
   /// appendOnly's copy of the shifted elements. Nothing otherwise, or when a
-  /// shifted element does not fit in int32_t. O(count of more); the caller
+  /// shifted element (or the value the slice stores for it) does not fit in
+  /// int32_t. O(count of more); the caller
   /// keeps the elements ascending.
   std::optional<LineBreaks> extended(const LineBreaks& more, int32_t shift) const;
 
