@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -592,27 +593,39 @@ class Region {
   // Room for an insertion's pieces beside the passed ones (see insertAway).
   static constexpr int32_t kRoom = kMax + 4;
 
+  Region() noexcept = default;
+  Region(const Region&) = delete;
+  Region& operator=(const Region&) = delete;
+  // Only the pieces made live: the room is not filled in advance.
+  ~Region() {
+    for (int32_t i = 0; i < n_; ++i) pieces()[i].~Piece();
+  }
+
   int32_t size() const noexcept { return n_; }
-  const Piece& at(int32_t i) const noexcept { return pieces_[i]; }
-  Piece* slot(int32_t i) noexcept { return &pieces_[i]; }
+  const Piece& at(int32_t i) const noexcept { return pieces()[i]; }
+  Piece* slot(int32_t i) noexcept { return &pieces()[i]; }
   int32_t origin(int32_t i) const noexcept { return origin_[i]; }
   void push(const Piece& p, int32_t origin) noexcept {
-    pieces_[n_] = p;
+    ::new (static_cast<void*>(pieces() + n_)) Piece(p);
     origin_[n_++] = origin;
   }
   // `p` put before piece i, all from i on moving up one.
   void insert(int32_t i, Piece p, int32_t origin) noexcept {
-    for (int32_t k = n_; k > i; --k) {
-      pieces_[k] = std::move(pieces_[k - 1]);
-      origin_[k] = origin_[k - 1];
+    Piece* ps = pieces();
+    if (i == n_) {
+      ::new (static_cast<void*>(ps + n_)) Piece(std::move(p));
+    } else {
+      ::new (static_cast<void*>(ps + n_)) Piece(std::move(ps[n_ - 1]));
+      for (int32_t k = n_ - 1; k > i; --k) ps[k] = std::move(ps[k - 1]);
+      ps[i] = std::move(p);
     }
-    pieces_[i] = std::move(p);
+    for (int32_t k = n_; k > i; --k) origin_[k] = origin_[k - 1];
     origin_[i] = origin;
     ++n_;
   }
   // Piece i replaced by `p`, which the tree does not hold.
   void set(int32_t i, Piece p) noexcept {
-    pieces_[i] = std::move(p);
+    pieces()[i] = std::move(p);
     origin_[i] = -1;
   }
   // passRight's joins over the whole region.
@@ -621,10 +634,10 @@ class Region {
     for (;;) {
       const int32_t j = firstPair(from);
       if (j < 0) break;
-      Piece joined = pieces_[j];
+      Piece joined = pieces()[j];
       int32_t k = j + 1;
-      while (k < n_ && canJoinPieces(joined, pieces_[k])) {
-        joined = joinPieces(joined, pieces_[k]);
+      while (k < n_ && canJoinPieces(joined, pieces()[k])) {
+        joined = joinPieces(joined, pieces()[k]);
         ++k;
       }
       replace(j, k, std::move(joined));
@@ -637,10 +650,10 @@ class Region {
     for (;;) {
       const int32_t j = lastPair(lo, hi);
       if (j < 0) break;
-      Piece joined = pieces_[j + 1];
+      Piece joined = pieces()[j + 1];
       int32_t i = j;
-      while (i >= lo && canJoinPieces(pieces_[i], joined)) {
-        joined = joinPieces(pieces_[i], joined);
+      while (i >= lo && canJoinPieces(pieces()[i], joined)) {
+        joined = joinPieces(pieces()[i], joined);
         --i;
       }
       if (i < j) replace(i + 1, j + 2, std::move(joined));
@@ -662,13 +675,13 @@ class Region {
       --hi;
     }
     if (first == last && lo == hi) return root;
-    return detail::spliceTreeTaking(root, lo, hi, pieces_ + first, last - first);
+    return detail::spliceTreeTaking(root, lo, hi, pieces() + first, last - first);
   }
 
  private:
   int32_t firstPair(int32_t from) const noexcept {
     for (int32_t j = from; j + 1 < n_; ++j) {
-      if (detail::joinableSizes(detail::sizeOf(pieces_[j]), detail::sizeOf(pieces_[j + 1]))) {
+      if (detail::joinableSizes(detail::sizeOf(pieces()[j]), detail::sizeOf(pieces()[j + 1]))) {
         return j;
       }
     }
@@ -676,7 +689,7 @@ class Region {
   }
   int32_t lastPair(int32_t lo, int32_t hi) const noexcept {
     for (int32_t j = hi - 2; j >= lo; --j) {
-      if (detail::joinableSizes(detail::sizeOf(pieces_[j]), detail::sizeOf(pieces_[j + 1]))) {
+      if (detail::joinableSizes(detail::sizeOf(pieces()[j]), detail::sizeOf(pieces()[j + 1]))) {
         return j;
       }
     }
@@ -685,19 +698,26 @@ class Region {
   // The pieces [from, to) replaced by `joined`.
   void replace(int32_t from, int32_t to, Piece joined) noexcept {
     if (to <= from + 1) return;
-    pieces_[from] = std::move(joined);
+    Piece* ps = pieces();
+    ps[from] = std::move(joined);
     origin_[from] = -1;
     const int32_t gone = to - from - 1;
     for (int32_t i = to; i < n_; ++i) {
-      pieces_[i - gone] = std::move(pieces_[i]);
+      ps[i - gone] = std::move(ps[i]);
       origin_[i - gone] = origin_[i];
     }
-    for (int32_t i = n_ - gone; i < n_; ++i) pieces_[i] = Piece{};
+    for (int32_t i = n_ - gone; i < n_; ++i) ps[i].~Piece();
     n_ -= gone;
   }
 
-  Piece pieces_[kRoom];
-  int32_t origin_[kRoom] = {};
+  Piece* pieces() noexcept { return std::launder(reinterpret_cast<Piece*>(room_)); }
+  const Piece* pieces() const noexcept {
+    return std::launder(reinterpret_cast<const Piece*>(room_));
+  }
+
+  // Pieces [0, n_) live in room_; origin_[i] is set for each of them.
+  alignas(Piece) unsigned char room_[kRoom * sizeof(Piece)];
+  int32_t origin_[kRoom];
   int32_t n_ = 0;
 };
 
