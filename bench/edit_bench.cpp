@@ -38,11 +38,11 @@ const traces::Trace& traceNamed(const std::string& name) {
   return it->second;
 }
 
-// The state after one patch: eraseText, then insertText.
+// The state after one patch: replaceText (insertText or eraseText when the
+// patch only inserts or only erases).
 EditorState patched(const EditorState& s, const traces::Patch& p) {
-  if (p.del == 0) return p.ins.empty() ? s : insertText(s, p.pos, p.ins);
-  EditorState erased = eraseText(s, p.pos, p.del);
-  return p.ins.empty() ? erased : insertText(erased, p.pos, p.ins);
+  if (p.del == 0 && p.ins.empty()) return s;
+  return replaceText(s, p.pos, p.del, p.ins);
 }
 
 // Every patch applied, every state recorded.

@@ -822,8 +822,15 @@ TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t curr
 
 std::optional<TextBuffer> detail::insertAway(const TextBuffer& buffer, int32_t idx,
                                              std::string_view text) {
+  return replaceAway(buffer, idx, 0, text);
+}
+
+std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t idx, int32_t count,
+                                              std::string_view text) {
   GapForm g;
-  if (text.empty() || idx == buffer.gapIdx || !gapFormOf(buffer, g)) return std::nullopt;
+  if (text.empty() || count < 0 || idx == buffer.gapIdx || !gapFormOf(buffer, g)) {
+    return std::nullopt;
+  }
   EdgeView v(g);
   // The move, as edgeMove makes a short one: the pieces it passes (and the
   // edges) joined in a region standing for the fused pieces [from, to);
@@ -863,6 +870,15 @@ std::optional<TextBuffer> detail::insertAway(const TextBuffer& buffer, int32_t i
     region.push(v.at(to), v.treeIndex(to));
     ++to;
   }
+  // The erased bytes, when they lie inside that piece and leave some of it:
+  // as eraseText cuts them.
+  int lastErased = -1;
+  if (count > 0) {
+    if (at == region.size() || count >= region.at(at).text.length()) return std::nullopt;
+    const Piece rest = region.at(at);
+    lastErased = rest.text.at(count - 1);
+    region.set(at, Piece{rest.text.suffix(count), rest.breaks.suffixFrom(count)});
+  }
   // The bytes around the gap; empty pieces there, or a "\n" after it whose
   // break the insertion changes, are left to the general way.
   const Piece* left = at > 0 ? &region.at(at - 1) : nullptr;
@@ -873,7 +889,11 @@ std::optional<TextBuffer> detail::insertAway(const TextBuffer& buffer, int32_t i
   if (left == nullptr && idx > 0) return std::nullopt;
   const int byteBefore = left == nullptr ? -1 : left->text.at(left->text.length() - 1);
   const bool crBefore = byteBefore == '\r';
-  if (right != nullptr && right->text.at(0) == '\n' && crBefore != (text.back() == '\r')) {
+  // The "\n" after keeps its break only when no step changes what comes
+  // before it: the erasure (its last byte for the byte before idx), nor the
+  // insertion (the text's last byte).
+  if (right != nullptr && right->text.at(0) == '\n' &&
+      (crBefore != (text.back() == '\r') || (count > 0 && (lastErased == '\r') != crBefore))) {
     return std::nullopt;
   }
   LineBreaks breaks = text.find_first_of("\r\n") == std::string_view::npos

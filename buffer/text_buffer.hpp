@@ -219,6 +219,13 @@ TextBuffer replaceAfterGap(const TextBuffer& buffer, const Piece* pieces, int32_
 // idx would change from break to none or back: the caller then moves, cuts
 // and inserts step by step.
 std::optional<TextBuffer> insertAway(const TextBuffer& buffer, int32_t idx, std::string_view text);
+// insertAway with the `count` bytes from idx erased first, as eraseText
+// then insertText make it, in the same one splice. Nothing also when those
+// bytes do not lie inside the piece that holds idx with some of it left
+// after them, or when the erasure would change whether a "\n" after them
+// is a break (the steps then cut that "\n" into a piece of its own).
+std::optional<TextBuffer> replaceAway(const TextBuffer& buffer, int32_t idx, int32_t count,
+                                      std::string_view text);
 }  // namespace detail
 
 template <class F>

@@ -179,6 +179,21 @@ TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count) {
   return fixBreakAfter(std::move(b), lastErased.get());
 }
 
+TextBuffer replaceText(const TextBuffer& buffer, int32_t start, int32_t count,
+                       std::string_view text) {
+  if (count == 0) return insertText(buffer, start, text);
+  if (text.empty()) return eraseText(buffer, start, count);
+  if (start < 0 || count < 0 || int64_t{start} + count > textLength(buffer)) throwSubscript();
+  const int32_t n = lengthOf(text.size());
+  if (n > std::numeric_limits<int32_t>::max() - (textLength(buffer) - count)) throwSize();
+  // A patch away from the gap, as an editor makes one when it replaces a
+  // word: the move, the cut, the erasure and the insertion in one splice.
+  if (std::optional<TextBuffer> out = detail::replaceAway(buffer, start, count, text)) {
+    return std::move(*out);
+  }
+  return insertText(eraseText(buffer, start, count), start, text);
+}
+
 EditorState insertText(const EditorState& state, int32_t idx, std::string_view text) {
   TextBuffer b = insertText(state.buffer, idx, text);
   return newEditorState(std::move(b), idx + static_cast<int32_t>(text.size()));
@@ -186,6 +201,12 @@ EditorState insertText(const EditorState& state, int32_t idx, std::string_view t
 
 EditorState eraseText(const EditorState& state, int32_t start, int32_t count) {
   return newEditorState(eraseText(state.buffer, start, count), start);
+}
+
+EditorState replaceText(const EditorState& state, int32_t start, int32_t count,
+                        std::string_view text) {
+  TextBuffer b = replaceText(state.buffer, start, count, text);
+  return newEditorState(std::move(b), start + static_cast<int32_t>(text.size()));
 }
 
 }  // namespace modal

@@ -46,11 +46,25 @@ TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view te
 /// and start + count <= textLength(buffer).
 TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count);
 
+/// The text with the `count` bytes from `start` replaced by `text`: the
+/// text, breaks and pieces of insertText(eraseText(buffer, start, count),
+/// start, text), made in one change where the erased bytes lie inside one
+/// piece away from the gap. Raises SubscriptError unless 0 <= start,
+/// 0 <= count and start + count <= textLength(buffer), SizeError when the
+/// text would exceed 2147483647 bytes.
+TextBuffer replaceText(const TextBuffer& buffer, int32_t start, int32_t count,
+                       std::string_view text);
+
 /// insertText on the state's buffer; the cursor ends after the inserted
 /// text (idx + text.size()).
 EditorState insertText(const EditorState& state, int32_t idx, std::string_view text);
 
 /// eraseText on the state's buffer; the cursor ends at `start`.
 EditorState eraseText(const EditorState& state, int32_t start, int32_t count);
+
+/// replaceText on the state's buffer; the cursor ends after the new text
+/// (start + text.size()).
+EditorState replaceText(const EditorState& state, int32_t start, int32_t count,
+                        std::string_view text);
 
 }  // namespace modal

@@ -178,6 +178,68 @@ TEST(EditProperty, AnInsertionAwayFromTheGapMakesThePiecesOfItsSteps) {
   EXPECT_GT(planned, 200);
 }
 
+// A replacement away from the gap (detail::replaceAway) makes in one change
+// exactly the pieces of the erasure and the insertion made one after the
+// other, and replaceText gives the text and breaks of a plain string's
+// replacement whichever way it takes.
+TEST(EditProperty, AReplacementMakesThePiecesOfAnErasureThenAnInsertion) {
+  int32_t planned = 0;
+  for (uint32_t seed = 1; seed <= 600; ++seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> pieces;
+    std::string model;
+    const int32_t count = std::uniform_int_distribution<int32_t>(1, 30)(rng);
+    for (int32_t i = 0; i < count; ++i) {
+      const bool longPiece = std::uniform_int_distribution<int>(0, 5)(rng) == 0;
+      std::string t = randomText(rng, longPiece ? 1200 : 8);
+      if (t.empty()) t = "a";
+      pieces.push_back(t);
+      model += t;
+    }
+    const auto cut = std::uniform_int_distribution<std::ptrdiff_t>(
+        0, static_cast<std::ptrdiff_t>(pieces.size()))(rng);
+    TextBuffer b = edittest::exactBuffer({pieces.begin(), pieces.begin() + cut},
+                                         {pieces.begin() + cut, pieces.end()});
+    for (int e = std::uniform_int_distribution<int>(0, 3)(rng); e > 0; --e) {
+      const auto length = static_cast<int32_t>(model.size());
+      if (length == 0) break;
+      const int32_t start = std::uniform_int_distribution<int32_t>(0, length - 1)(rng);
+      const int32_t n = std::uniform_int_distribution<int32_t>(1, std::min(length - start, 3))(rng);
+      b = eraseText(b, start, n);
+      model.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(n));
+    }
+    const auto length = static_cast<int32_t>(model.size());
+    const int32_t idx = std::uniform_int_distribution<int32_t>(0, length)(rng);
+    const int32_t erased =
+        std::uniform_int_distribution<int32_t>(0, std::min(6, length - idx))(rng);
+    const std::string text = randomText(rng, 5);
+    const std::string label = "seed " + std::to_string(seed) + " at " + std::to_string(idx) +
+                              " erasing " + std::to_string(erased) + " for " + escaped(text);
+
+    std::string expected = model;
+    expected.replace(static_cast<std::size_t>(idx), static_cast<std::size_t>(erased), text);
+    const TextBuffer replaced = replaceText(b, idx, erased, text);
+    ASSERT_EQ(textOf(replaced), expected) << label;
+    ASSERT_EQ(recordedBreaks(replaced), computeLineBreaks(expected).toVector()) << label;
+    if (erased > 0 || !text.empty()) {
+      ASSERT_EQ(replaced.gapIdx, idx + static_cast<int32_t>(text.size())) << label;
+    }
+
+    const std::optional<TextBuffer> once = detail::replaceAway(b, idx, erased, text);
+    if (!once) continue;
+    ++planned;
+    const TextBuffer steps = insertText(eraseText(b, idx, erased), idx, text);
+    ASSERT_EQ(once->gapIdx, steps.gapIdx) << label;
+    ASSERT_EQ(once->gapLine, steps.gapLine) << label;
+    ASSERT_EQ(sideOf(once->leftPieces), sideOf(steps.leftPieces)) << label;
+    ASSERT_EQ(sideOf(once->rightPieces), sideOf(steps.rightPieces)) << label;
+    ASSERT_NO_THROW(checkInvariants(*once)) << label;
+  }
+  // Many take the one-change way (the others erase past the piece at idx,
+  // pass many pieces, or meet a "\n" whose break a step changes).
+  EXPECT_GT(planned, 150);
+}
+
 // A buffer made by typing (at the gap and elsewhere) and erasing on a text
 // of exact pieces, then a gap move; `end` is where the last insertion ended
 // (-1 for none), right after the one piece that may still grow in place.

@@ -151,6 +151,12 @@ TEST(EditErrors, BadPositionsAndCountsRaiseSubscript) {
   EXPECT_THROW(eraseText(b, 6, 0), SubscriptError);
   EXPECT_THROW(eraseText(b, 1, max), SubscriptError);
   EXPECT_THROW(eraseText(b, max, max), SubscriptError);
+  EXPECT_THROW(replaceText(b, -1, 1, "x"), SubscriptError);
+  EXPECT_THROW(replaceText(b, 0, -1, "x"), SubscriptError);
+  EXPECT_THROW(replaceText(b, 3, 3, "x"), SubscriptError);
+  EXPECT_THROW(replaceText(b, 6, 0, "x"), SubscriptError);
+  EXPECT_THROW(replaceText(b, 1, max, "x"), SubscriptError);
+  EXPECT_THROW(replaceText(b, max, max, ""), SubscriptError);
 }
 
 // A text three bytes short of the 32-bit range, in slices of one storage of
@@ -180,6 +186,11 @@ TEST(EditErrors, InsertionsUpToTheRangeFitAndOneMoreRaisesSize) {
   EXPECT_THROW(insertText(full, 3, "w"), SizeError);
   EXPECT_EQ(textOf(eraseText(full, 8, max - 8)), "aaaaaxyz");
   EXPECT_EQ(textLength(eraseText(full, max - 1, 1)), max - 1);
+  // A replacement counts what it erases: at the full range it may swap a
+  // byte for a byte, not for two.
+  EXPECT_EQ(textLength(replaceText(full, 3, 1, "w")), max);
+  EXPECT_EQ(textLength(replaceText(full, 3, 2, "vw")), max);
+  EXPECT_THROW(replaceText(full, 3, 1, "vw"), SizeError);
 }
 
 TEST(EditNothing, ReturnsTheBufferAsItIs) {
@@ -187,6 +198,7 @@ TEST(EditNothing, ReturnsTheBufferAsItIs) {
   EXPECT_TRUE(sameBuffer(insertText(b, 1, ""), b));
   EXPECT_TRUE(sameBuffer(insertText(b, 5, ""), b));
   EXPECT_TRUE(sameBuffer(eraseText(b, 4, 0), b));
+  EXPECT_TRUE(sameBuffer(replaceText(b, 4, 0, ""), b));
   EXPECT_TRUE(sameBuffer(eraseText(b, 5, 0), b));
 }
 
@@ -237,7 +249,7 @@ TEST(Typing, BreaksTypedOneByOneAreExact) {
 
 struct StateCase {
   const char* label;
-  bool insert;
+  char edit;  // 'i'nsert, 'e'rase or 'r'eplace
   int32_t at;
   int32_t count;  // erase count
   std::string text;
@@ -250,7 +262,9 @@ class EditorStateTest : public ::testing::TestWithParam<StateCase> {};
 TEST_P(EditorStateTest, CursorWhereAnEditorExpectsIt) {
   const StateCase& c = GetParam();
   const EditorState s = newEditorState(fromString("hello\nworld"), 3);
-  const EditorState next = c.insert ? insertText(s, c.at, c.text) : eraseText(s, c.at, c.count);
+  const EditorState next = c.edit == 'i'   ? insertText(s, c.at, c.text)
+                           : c.edit == 'e' ? eraseText(s, c.at, c.count)
+                                           : replaceText(s, c.at, c.count, c.text);
   EXPECT_EQ(textOf(next.buffer), c.expected);
   EXPECT_EQ(next.cursorIdx, c.cursor);
   EXPECT_EQ(s.cursorIdx, 3);
@@ -258,10 +272,12 @@ TEST_P(EditorStateTest, CursorWhereAnEditorExpectsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, EditorStateTest,
-    ::testing::Values(StateCase{"InsertPutsItAfter", true, 6, 0, "big ", "hello\nbig world", 10},
-                      StateCase{"InsertAtTheEnd", true, 11, 0, "!", "hello\nworld!", 12},
-                      StateCase{"EraseAtTheStart", false, 2, 3, "", "he\nworld", 2},
-                      StateCase{"EraseToTheEnd", false, 5, 6, "", "hello", 5}),
+    ::testing::Values(StateCase{"InsertPutsItAfter", 'i', 6, 0, "big ", "hello\nbig world", 10},
+                      StateCase{"InsertAtTheEnd", 'i', 11, 0, "!", "hello\nworld!", 12},
+                      StateCase{"EraseAtTheStart", 'e', 2, 3, "", "he\nworld", 2},
+                      StateCase{"EraseToTheEnd", 'e', 5, 6, "", "hello", 5},
+                      StateCase{"ReplacePutsItAfter", 'r', 6, 5, "there", "hello\nthere", 11},
+                      StateCase{"ReplaceByNothingErases", 'r', 1, 4, "", "h\nworld", 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

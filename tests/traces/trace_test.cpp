@@ -1,4 +1,5 @@
-// The recorded sessions replayed through eraseText and insertText, every
+// The recorded sessions replayed through replaceText (which erases and
+// inserts, or does one of them when a patch only inserts or erases), every
 // state kept in a History: the end text byte for byte, sampled states
 // against a plain string replay (on the way forward and again on the way
 // back through undo), and the empty text after undoing every step.
@@ -26,10 +27,7 @@ TEST_P(TraceReplay, EndTextSampledStatesAndUndo) {
   std::map<std::size_t, std::string> samples;  // step -> text after it
   for (std::size_t step = 1; step <= trace.patches.size(); ++step) {
     const traces::Patch& p = trace.patches[step - 1];
-    EditorState s = history.current();
-    if (p.del > 0) s = eraseText(s, p.pos, p.del);
-    if (!p.ins.empty()) s = insertText(s, p.pos, p.ins);
-    history = history.record(std::move(s));
+    history = history.record(replaceText(history.current(), p.pos, p.del, p.ins));
     plain.replace(static_cast<std::size_t>(p.pos), static_cast<std::size_t>(p.del), p.ins);
     if (step % 997 == 0) {
       ASSERT_EQ(textOf(history.current().buffer), plain) << "after patch " << step;
