@@ -29,7 +29,7 @@
 //           one seeded by the upper five bits: a scattered subset of the
 //           piece's offsets when bit 2 is clear, a vector that does not
 //           describe the piece when it is set);
-//   steps:  until the input ends (at most kMaxSteps), an op byte, op % 20:
+//   steps:  until the input ends (at most kMaxSteps), an op byte, op % 21:
 //           0 moveGapToIdx(u16 % (n + 5) - 2);
 //           1 moveGapToLine(byte % (lines + 4) - 1);
 //           2 moveGapToEnd;
@@ -54,7 +54,9 @@
 //             the EditorState form, each a byte as in 16; the cursor follows;
 //           19 an edit of an older state: a byte picks one of the last eight
 //             states the edits made, then an insertion (16) or erasure (17)
-//             by the parity of the next byte goes on from there.
+//             by the parity of the next byte goes on from there;
+//           20 replaceText: a run as in 17, then a text as in 16; a run past
+//             the end must raise Subscript.
 // Edits are checked against edit_model.hpp; when the vectors described the
 // text before an edit they must describe it after, and every state the last
 // eight edits made must still hold its text and breaks.
@@ -189,7 +191,7 @@ class Program {
     try {
       build();
       for (int steps = 0; in_.more() && steps < kMaxSteps; ++steps) {
-        const int op = in_.below(20);
+        const int op = in_.below(21);
         switch (op) {
           case 0:
             gapToIdx();
@@ -223,6 +225,9 @@ class Program {
             break;
           case 19:
             editOlderState();
+            break;
+          case 20:
+            replacement();
             break;
           default:
             key();
@@ -668,6 +673,33 @@ class Program {
     const int32_t start = in_.u16() % (n() + 2);
     const int32_t count = in_.u16() % ((kind & 1) != 0 ? n() + 3 : 8);
     return {start, count};
+  }
+
+  void replacement() {
+    const auto [start, count] = eraseRun();
+    const std::string text = editText(in_.below(24));
+    const std::string what = "replaceText(" + std::to_string(start) + ", " + std::to_string(count) +
+                             ", \"" + escaped(text) + "\")";
+    log_.push_back(what);
+    if (start + count > n()) {
+      try {
+        replaceText(buffer_, start, count, text);
+      } catch (const SubscriptError&) {
+        return;
+      }
+      fail(what + ": a run past the end was taken");
+    }
+    allowPiecesOf(text);
+    const ModelState from = model_;
+    const TextBuffer got = replaceText(buffer_, start, count, text);
+    if ((count > 0 || !text.empty()) && got.gapIdx != start + static_cast<int32_t>(text.size())) {
+      fail(what + ": the gap is not after the new text");
+    }
+    ModelState expected = from;
+    if (count > 0) modelErase(expected, start, count);
+    modelInsert(expected, start, text);
+    expected.cursor = std::min(expected.cursor, static_cast<int32_t>(expected.text.size()));
+    afterEdit(what, from, expected, got);
   }
 
   void erasure() {

@@ -87,6 +87,14 @@ class KeysSeed:
             self.data += bytes([18, len(part) - 1]) + bytes(pick.index(c) for c in part)
         return self
 
+    def replace(self, start, count, text):
+        """replaceText of `count` (below 8) bytes from `start` by `text`."""
+        pick = "\r\n\r\nab x"
+        assert count < 8 and len(text) < 24
+        self.data += bytes([20, 0]) + u16(start) + u16(count) + bytes([len(text)])
+        self.data += bytes(pick.index(c) for c in text)
+        return self
+
     def extreme(self, choice, key):
         self.data += bytes([5, choice, KEYS.index(key)])
         return self
@@ -104,6 +112,12 @@ def keys_seeds():
                                 .typing("\r\r\n\r\n\n\r\r\r\nab\r\n\r\r\n\r\r\r\r\r\r\r\r\n\n\n\n\n\n\n"
                                         "\r\n\r\n\r\n\r\n\r\r\r\r x\r\r")
                                 .keys("kjx").cursor(5).keys("x"))
+    # Replacements away from the gap and at it, some that bring a "\r" and
+    # a "\n" together or apart.
+    yield "replacements", (KeysSeed([(b"ab\r\ncd\r", 3)], cuts=[4, 9], modes=[0, 0, 0])
+                           .replace(2, 1, "x").replace(10, 2, "\r").replace(5, 3, "ab\n")
+                           .replace(0, 4, "").replace(3, 0, "\n\r").cursor(1).keys("x")
+                           .replace(1, 1, "b x"))
     yield "hello_world", (KeysSeed([(b"hello world", 1)])
                           .keys("lll").cursor(8).keys("l").cursor(9).keys("l").cursor(11).keys("l")
                           .cursor(10).keys("x").cursor(3).keys("x").cursor(0).keys("wwhbeE"))
