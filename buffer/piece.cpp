@@ -34,6 +34,23 @@ bool claim(detail::AppendHead& s, int32_t at, int32_t n) {
   return s.used.compare_exchange_strong(at, at + n, std::memory_order_acq_rel);
 }
 
+// Claims n (at most `size`) elements in `block`, the calling thread's
+// current append-only block, and returns where they start; a new block of
+// `size` elements replaces it when the room is short. Other threads may
+// extend slices of the block too: the claim retries while they win.
+template <class Storage>
+int32_t claimInBlock(Storage& block, int32_t n, int32_t size) {
+  while (true) {
+    if (block) {
+      detail::AppendHead& head = block.head();
+      const int32_t at = head.used.load(std::memory_order_acquire);
+      if (claim(head, at, n)) return at;
+      if (n <= head.capacity - head.used.load(std::memory_order_acquire)) continue;
+    }
+    block = Storage::make(static_cast<std::size_t>(size), size, 0);
+  }
+}
+
 std::size_t toSize(int32_t n) {
   return static_cast<std::size_t>(n);
 }
@@ -54,19 +71,8 @@ Str Str::appendOnly(std::string_view text) {
   const int32_t n = lengthOf(text.size());
   if (n == 0) return Str();
   if (n > kAppendBlock / 4) return Str(text);
-  // Other threads may extend slices of this block too: claim, retrying while
-  // they win, and start a new block when the room is short.
   thread_local Storage block;
-  int32_t at = 0;
-  while (true) {
-    if (block) {
-      detail::AppendHead& head = block.head();
-      at = head.used.load(std::memory_order_acquire);
-      if (claim(head, at, n)) break;
-      if (n <= head.capacity - head.used.load(std::memory_order_acquire)) continue;
-    }
-    block = Storage::make(kAppendBlock, kAppendBlock, 0);
-  }
+  const int32_t at = claimInBlock(block, n, kAppendBlock);
   std::memcpy(block.data() + at, text.data(), text.size());
   Str out(block, n);
   out.offset_ = at;
@@ -132,18 +138,8 @@ LineBreaks LineBreaks::appended(const LineBreaks& more, int32_t shift) {
     for (int32_t i = 0; i < n; ++i) room[i] = more[i] + shift;
   };
   if (n > kAppendBreaks / 4) return written(n, fill);
-  // As Str::appendOnly: other threads may extend slices of this block too.
   thread_local Storage block;
-  int32_t at = 0;
-  while (true) {
-    if (block) {
-      detail::AppendHead& head = block.head();
-      at = head.used.load(std::memory_order_acquire);
-      if (claim(head, at, n)) break;
-      if (n <= head.capacity - head.used.load(std::memory_order_acquire)) continue;
-    }
-    block = Storage::make(kAppendBreaks, kAppendBreaks, 0);
-  }
+  const int32_t at = claimInBlock(block, n, kAppendBreaks);
   fill(block.data() + at);
   LineBreaks out(block, n);
   out.offset_ = at;
