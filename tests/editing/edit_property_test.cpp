@@ -122,6 +122,36 @@ TextBuffer stepByStep(const TextBuffer& b, int32_t idx, const std::string& text)
   return insertText(steps, idx, text);
 }
 
+// Up to 30 pieces of separate storages (at least `minPieces`), the gap
+// after any of them, then a few erasures, which leave edges at the gap and
+// cut pieces; with the text they hold.
+Kept erasedPieces(std::mt19937& rng, int32_t minPieces) {
+  std::vector<std::string> pieces;
+  std::string text;
+  const int32_t count = std::uniform_int_distribution<int32_t>(minPieces, 30)(rng);
+  for (int32_t i = 0; i < count; ++i) {
+    // Short pieces that join, and some too long to join.
+    const bool longPiece = std::uniform_int_distribution<int>(0, 5)(rng) == 0;
+    std::string t = randomText(rng, longPiece ? 1200 : 8);
+    if (t.empty()) t = "a";
+    pieces.push_back(t);
+    text += t;
+  }
+  const auto cut = std::uniform_int_distribution<std::ptrdiff_t>(
+      0, static_cast<std::ptrdiff_t>(pieces.size()))(rng);
+  TextBuffer b = edittest::exactBuffer({pieces.begin(), pieces.begin() + cut},
+                                       {pieces.begin() + cut, pieces.end()});
+  for (int e = std::uniform_int_distribution<int>(0, 3)(rng); e > 0; --e) {
+    const auto length = static_cast<int32_t>(text.size());
+    if (length == 0) break;
+    const int32_t start = std::uniform_int_distribution<int32_t>(0, length - 1)(rng);
+    const int32_t n = std::uniform_int_distribution<int32_t>(1, std::min(length - start, 3))(rng);
+    b = eraseText(b, start, n);
+    text.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(n));
+  }
+  return Kept{std::move(b), std::move(text)};
+}
+
 // An insertion away from the gap makes its move, cut and insertion in one
 // change (detail::insertAway): each side must hold exactly the pieces that
 // the move, the cut and the insertion at the gap make one after the other.
@@ -131,27 +161,7 @@ TEST(EditProperty, AnInsertionAwayFromTheGapMakesThePiecesOfItsSteps) {
   int32_t planned = 0;
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     std::mt19937 rng(seed);
-    std::vector<std::string> pieces;
-    const int32_t count = std::uniform_int_distribution<int32_t>(0, 30)(rng);
-    for (int32_t i = 0; i < count; ++i) {
-      // Short pieces that join, and some too long to join.
-      const bool longPiece = std::uniform_int_distribution<int>(0, 5)(rng) == 0;
-      std::string t = randomText(rng, longPiece ? 1200 : 8);
-      if (t.empty()) t = "a";
-      pieces.push_back(t);
-    }
-    const auto cut = std::uniform_int_distribution<std::ptrdiff_t>(
-        0, static_cast<std::ptrdiff_t>(pieces.size()))(rng);
-    TextBuffer b = edittest::exactBuffer({pieces.begin(), pieces.begin() + cut},
-                                         {pieces.begin() + cut, pieces.end()});
-    // Erasures leave edges at the gap and cut pieces.
-    for (int e = std::uniform_int_distribution<int>(0, 3)(rng); e > 0; --e) {
-      const int32_t length = textLength(b);
-      if (length == 0) break;
-      const int32_t start = std::uniform_int_distribution<int32_t>(0, length - 1)(rng);
-      const int32_t n = std::uniform_int_distribution<int32_t>(1, std::min(length - start, 3))(rng);
-      b = eraseText(b, start, n);
-    }
+    const TextBuffer b = erasedPieces(rng, 0).buffer;
     const int32_t idx = std::uniform_int_distribution<int32_t>(0, textLength(b))(rng);
     std::string text = randomText(rng, 5);
     if (text.empty()) text = "b";
@@ -186,28 +196,7 @@ TEST(EditProperty, AReplacementMakesThePiecesOfAnErasureThenAnInsertion) {
   int32_t planned = 0;
   for (uint32_t seed = 1; seed <= 600; ++seed) {
     std::mt19937 rng(seed);
-    std::vector<std::string> pieces;
-    std::string model;
-    const int32_t count = std::uniform_int_distribution<int32_t>(1, 30)(rng);
-    for (int32_t i = 0; i < count; ++i) {
-      const bool longPiece = std::uniform_int_distribution<int>(0, 5)(rng) == 0;
-      std::string t = randomText(rng, longPiece ? 1200 : 8);
-      if (t.empty()) t = "a";
-      pieces.push_back(t);
-      model += t;
-    }
-    const auto cut = std::uniform_int_distribution<std::ptrdiff_t>(
-        0, static_cast<std::ptrdiff_t>(pieces.size()))(rng);
-    TextBuffer b = edittest::exactBuffer({pieces.begin(), pieces.begin() + cut},
-                                         {pieces.begin() + cut, pieces.end()});
-    for (int e = std::uniform_int_distribution<int>(0, 3)(rng); e > 0; --e) {
-      const auto length = static_cast<int32_t>(model.size());
-      if (length == 0) break;
-      const int32_t start = std::uniform_int_distribution<int32_t>(0, length - 1)(rng);
-      const int32_t n = std::uniform_int_distribution<int32_t>(1, std::min(length - start, 3))(rng);
-      b = eraseText(b, start, n);
-      model.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(n));
-    }
+    const auto [b, model] = erasedPieces(rng, 1);
     const auto length = static_cast<int32_t>(model.size());
     const int32_t idx = std::uniform_int_distribution<int32_t>(0, length)(rng);
     const int32_t erased =
