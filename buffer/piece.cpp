@@ -444,6 +444,20 @@ bool canJoinPieces(const Piece& a, const Piece& b) {
   return addChecked(a.breaks.count(), b.breaks.count()) <= kJoinBreaks;
 }
 
+PlacedText placeText(const Piece* before, std::string_view text, const LineBreaks& breaks) {
+  if (before != nullptr) {
+    if (std::optional<Str> longer = before->text.extended(text)) {
+      if (std::optional<LineBreaks> grown =
+              before->breaks.extended(breaks, before->text.length())) {
+        return PlacedText{Piece{std::move(*longer), std::move(*grown)}, true};
+      }
+      return PlacedText{
+          Piece{longer->suffix(before->text.length()), LineBreaks::appendOnly(breaks)}, false};
+    }
+  }
+  return PlacedText{Piece{Str::appendOnly(text), LineBreaks::appendOnly(breaks)}, false};
+}
+
 Piece joinPieces(const Piece& earlier, const Piece& later) {
   const int32_t shift = earlier.text.length();
   const std::string_view first = earlier.text.view();

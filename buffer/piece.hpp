@@ -178,8 +178,7 @@ class LineBreaks {
   /// of Str::extended). An empty slice has no storage to extend: it gets
   /// appendOnly's copy of the shifted elements. Nothing otherwise, or when a
   /// shifted element (or the value the slice stores for it) does not fit in
-  /// int32_t. O(count of more); the caller
-  /// keeps the elements ascending.
+  /// int32_t. O(count of more); the caller keeps the elements ascending.
   std::optional<LineBreaks> extended(const LineBreaks& more, int32_t shift) const;
 
   /// The break count.
@@ -254,6 +253,21 @@ Piece pieceOf(std::string text);
 /// to at most 1024 (checked first) and their break counts to at most 32.
 /// Raises OverflowError when a sum overflows.
 bool canJoinPieces(const Piece& a, const Piece& b);
+
+/// Inserted text as typing places it after `before`, the piece that ends
+/// where it goes (null: none).
+struct PlacedText {
+  Piece piece;
+  /// True: `piece` is `before` grown in place, bytes and breaks (see
+  /// Str::extended and LineBreaks::extended), and takes its place. False:
+  /// `piece` is the text alone, a piece of its own in append-only storage
+  /// (its bytes behind `before`'s when only those could be added), so that
+  /// later typing can grow it.
+  bool grown = false;
+};
+/// `text` with its breaks `breaks` placed after `before`: the one rule that
+/// every insertion follows.
+PlacedText placeText(const Piece* before, std::string_view text, const LineBreaks& breaks);
 
 /// One new piece: `earlier`'s text followed by `later`'s, with the breaks of
 /// `earlier` followed by those of `later` shifted by `earlier`'s length.

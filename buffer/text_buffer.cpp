@@ -901,14 +901,11 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
                           : computeLineBreaks(text, crBefore);
   line = addChecked(line, breaks.count());
   // The bytes placed as insertText places them at the gap.
-  std::optional<Str> longer = left != nullptr ? left->text.extended(text) : std::nullopt;
-  std::optional<LineBreaks> grown =
-      longer ? left->breaks.extended(breaks, left->text.length()) : std::nullopt;
-  if (grown) {
-    region.set(at - 1, Piece{std::move(*longer), std::move(*grown)});
+  PlacedText placed = placeText(left, text, breaks);
+  if (placed.grown) {
+    region.set(at - 1, std::move(placed.piece));
   } else {
-    Str bytes = longer ? longer->suffix(left->text.length()) : Str::appendOnly(text);
-    region.insert(at, Piece{std::move(bytes), LineBreaks::appendOnly(breaks)}, -1);
+    region.insert(at, std::move(placed.piece), -1);
     ++at;
   }
   // One splice for all of it, without the pieces at the region's ends that

@@ -55,25 +55,15 @@ bool lfIsBreak(int before) {
   return before != '\r';
 }
 
-// `text` with its breaks placed at the gap, ending at the new gap. The bytes
-// are appended to the storage of the piece before the gap when it allows
-// (see Str::extended), and so are the breaks (LineBreaks::extended): that
-// piece is then simply extended, so that typing costs O(1) per key, line
-// breaks included. Otherwise the text becomes a piece of its own, whose
-// breaks go to append-only storage too.
+// `text` with its breaks placed at the gap, ending at the new gap, by the
+// rule of placeText: the piece before the gap grown in place where its
+// bytes and breaks allow, so that typing costs O(1) per key, line breaks
+// included; else a piece of its own.
 TextBuffer placeBeforeGap(const TextBuffer& b, std::string_view text, const LineBreaks& breaks) {
   const Piece* before = pieceBeforeGap(b);
-  if (before != nullptr) {
-    if (std::optional<Str> longer = before->text.extended(text)) {
-      if (std::optional<LineBreaks> grown =
-              before->breaks.extended(breaks, before->text.length())) {
-        return replaceBeforeGap(b, Piece{std::move(*longer), std::move(*grown)});
-      }
-      return pushBeforeGap(
-          b, Piece{longer->suffix(before->text.length()), LineBreaks::appendOnly(breaks)});
-    }
-  }
-  return pushBeforeGap(b, Piece{Str::appendOnly(text), LineBreaks::appendOnly(breaks)});
+  PlacedText placed = placeText(before, text, breaks);
+  return placed.grown ? replaceBeforeGap(b, std::move(placed.piece))
+                      : pushBeforeGap(b, std::move(placed.piece));
 }
 
 // The breaks of `text` inserted after the byte `before`; most insertions
@@ -183,9 +173,9 @@ TextBuffer replaceText(const TextBuffer& buffer, int32_t start, int32_t count,
                        std::string_view text) {
   if (count == 0) return insertText(buffer, start, text);
   if (text.empty()) return eraseText(buffer, start, count);
-  if (start < 0 || count < 0 || int64_t{start} + count > textLength(buffer)) throwSubscript();
-  const int32_t n = lengthOf(text.size());
-  if (n > std::numeric_limits<int32_t>::max() - (textLength(buffer) - count)) throwSize();
+  const int32_t length = textLength(buffer);
+  if (start < 0 || count < 0 || int64_t{start} + count > length) throwSubscript();
+  if (lengthOf(text.size()) > std::numeric_limits<int32_t>::max() - (length - count)) throwSize();
   // A patch away from the gap, as an editor makes one when it replaces a
   // word: the move, the cut, the erasure and the insertion in one splice.
   if (std::optional<TextBuffer> out = detail::replaceAway(buffer, start, count, text)) {
