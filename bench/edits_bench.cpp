@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ext/rope>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,18 +270,57 @@ void keyAfterEdits(benchmark::State& st, unsigned char key) {
 }
 
 // The cost of one "x" at random cursors on the text after `edits` edits.
+//
+// What an "x" costs depends on the form its state was left in: an "x" left
+// of the gap leaves the pieces at the gap outside the tree (its edges), and
+// the next edit elsewhere first puts them back, a path copy that a state
+// left by an "x" right of the gap does not pay. So each count is probed in
+// both forms, the state after the edits and the state after one more "x"
+// that gives the other form, and the figure is the mean of the two.
 struct Series {
   std::vector<int32_t> counts;
   std::vector<double> projectNs;
   std::vector<double> ropeNs;
+  // Per count, the project's figure for each form.
+  std::vector<double> withEdgesNs;
+  std::vector<double> plainNs;
 };
+
+bool hasEdges(const TextBuffer& b) {
+  detail::GapForm g;
+  return detail::gapFormOf(b, g) && !g.plain();
+}
+
+// The medians of five rounds of an "x" at each probe cursor, every state
+// kept: the project's on `state` and the rope's on `rope`.
+std::pair<double, double> probeX(const EditorState& state, const Rope& rope,
+                                 const std::vector<int32_t>& probes) {
+  std::vector<double> p, r;
+  for (int round = 0; round < 5; ++round) {
+    std::vector<EditorState> kept;
+    kept.reserve(probes.size());
+    const double t0 = nowNs();
+    for (const int32_t c : probes) kept.push_back(handleKey('x', newEditorState(state.buffer, c)));
+    p.push_back((nowNs() - t0) / static_cast<double>(probes.size()));
+    std::vector<Rope> ropes;
+    ropes.reserve(probes.size());
+    const double t1 = nowNs();
+    for (const int32_t c : probes) {
+      ropes.push_back(rope);
+      ropes.back().erase(static_cast<std::size_t>(c), 1);
+    }
+    r.push_back((nowNs() - t1) / static_cast<double>(probes.size()));
+  }
+  return {median(p), median(r)};
+}
 
 const Series& growthSeries() {
   static const Series series = [] {
     Series s;
     s.counts = {0, 1'000, 3'000, 10'000, 30'000, 100'000};
     const std::vector<int32_t> edits = randomCursors(s.counts.back(), kTextSize, 13);
-    const std::vector<int32_t> probes = randomCursors(2000, kTextSize - s.counts.back(), 17);
+    const std::vector<int32_t> probes = randomCursors(2000, kTextSize - s.counts.back() - 1, 17);
+    const std::vector<int32_t> flips = randomCursors(1000, kTextSize - s.counts.back(), 23);
     EditorState state = newEditorState(fromString(text64()), 0);
     Rope rope(text64().data(), text64().size());
     int32_t done = 0;
@@ -290,26 +330,25 @@ const Series& growthSeries() {
         state = handleKey('x', newEditorState(state.buffer, c));
         rope.erase(static_cast<std::size_t>(c), 1);
       }
-      // Each probe is a key on the same state, kept as a new state.
-      std::vector<double> p, r;
-      for (int round = 0; round < 5; ++round) {
-        std::vector<EditorState> kept;
-        kept.reserve(probes.size());
-        const double t0 = nowNs();
-        for (const int32_t c : probes)
-          kept.push_back(handleKey('x', newEditorState(state.buffer, c)));
-        p.push_back((nowNs() - t0) / static_cast<double>(probes.size()));
-        std::vector<Rope> ropes;
-        ropes.reserve(probes.size());
-        const double t1 = nowNs();
-        for (const int32_t c : probes) {
-          ropes.push_back(rope);
-          ropes.back().erase(static_cast<std::size_t>(c), 1);
+      // One more "x", at the first cursor where it leaves the other form.
+      const bool edges = hasEdges(state.buffer);
+      EditorState other = state;
+      Rope otherRope = rope;
+      for (const int32_t c : flips) {
+        EditorState next = handleKey('x', newEditorState(state.buffer, c));
+        if (hasEdges(next.buffer) != edges) {
+          other = std::move(next);
+          otherRope.erase(static_cast<std::size_t>(c), 1);
+          break;
         }
-        r.push_back((nowNs() - t1) / static_cast<double>(probes.size()));
       }
-      s.projectNs.push_back(median(p));
-      s.ropeNs.push_back(median(r));
+      if (hasEdges(other.buffer) == edges) throw std::logic_error("no x gave the other form");
+      const auto [stateNs, stateRopeNs] = probeX(state, rope, probes);
+      const auto [otherNs, otherRopeNs] = probeX(other, otherRope, probes);
+      s.projectNs.push_back((stateNs + otherNs) / 2);
+      s.ropeNs.push_back((stateRopeNs + otherRopeNs) / 2);
+      s.withEdgesNs.push_back(edges ? stateNs : otherNs);
+      s.plainNs.push_back(edges ? otherNs : stateNs);
     }
     return s;
   }();
@@ -437,6 +476,16 @@ void registerEditGoals() {
                  at100k, at1k);
     }
   });
+  for (const std::size_t k : {std::size_t{1}, std::size_t{5}}) {
+    const std::string name = std::string("info/growth/x-forms-") + (k == 1 ? "1k" : "100k");
+    once(name.c_str(), [k](benchmark::State& st) {
+      for (auto _ : st) {
+        const Series& s = growthSeries();
+        reportFigures(st, "ns per x: a on a state with gap edges / b on one without",
+                      s.withEdgesNs[k], s.plainNs[k]);
+      }
+    });
+  }
   once("goal/growth/gap-10^6-vs-10^3", [](benchmark::State& st) {
     const TextBuffer many = unjoinablePieces(1'000'000);
     const TextBuffer few = unjoinablePieces(1'000);
