@@ -330,11 +330,15 @@ const Series& growthSeries() {
         state = handleKey('x', newEditorState(state.buffer, c));
         rope.erase(static_cast<std::size_t>(c), 1);
       }
-      // One more "x", at the first cursor where it leaves the other form.
+      // One more "x", at the first cursor where it leaves the other form:
+      // next to the gap (no move) or at a random place.
       const bool edges = hasEdges(state.buffer);
       EditorState other = state;
       Rope otherRope = rope;
-      for (const int32_t c : flips) {
+      std::vector<int32_t> candidates;
+      for (int32_t d = 0; d < 4; ++d) candidates.push_back(state.buffer.gapIdx + d);
+      candidates.insert(candidates.end(), flips.begin(), flips.end());
+      for (const int32_t c : candidates) {
         EditorState next = handleKey('x', newEditorState(state.buffer, c));
         if (hasEdges(next.buffer) != edges) {
           other = std::move(next);
