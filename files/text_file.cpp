@@ -167,10 +167,12 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 // ".save-", a process id and a counter).
 constexpr std::size_t kTemporaryNameRoom = 200;
 
-// A new, empty file beside `path` that no one else uses; its name in `name`.
-int createTemporary(const std::string& path, mode_t mode, std::string& name) {
+// A new, empty file beside `target` that no one else uses; its name in
+// `name`. A failure names `path`, the file as the caller gave it.
+int createTemporary(const std::string& path, const std::string& target, mode_t mode,
+                    std::string& name) {
   static std::atomic<unsigned> counter{0};
-  const auto [folder, base] = splitPath(path);
+  const auto [folder, base] = splitPath(target);
   for (int attempt = 0;; ++attempt) {
     name = folder;
     name += "/.";
@@ -259,7 +261,7 @@ void saveFile(const TextBuffer& buffer, const std::string& path) {
   // A new file gets 0666 less the umask from open(); an old file's bits are
   // set explicitly, since open() applies the umask to them too.
   std::string temporary;
-  Descriptor file(createTemporary(target, exists ? S_IRUSR | S_IWUSR : 0666, temporary));
+  Descriptor file(createTemporary(path, target, exists ? S_IRUSR | S_IWUSR : 0666, temporary));
   auto fail = [&](int errnum) {
     file.close();
     ::unlink(temporary.c_str());

@@ -256,6 +256,9 @@ TEST_F(FileTest, SaveIntoAReadOnlyFolderFails) {
         ::mount("modal-test", (dir_ / "ro").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0)
         << std::strerror(errno);
     expectFailedSave({old.string(), "Read-only file system [rofs]"}, old, dir_ / "ro");
+    // Through a link the message names the link, as the caller gave it.
+    fs::create_symlink(old, dir_ / "link");
+    expectFailedSave({(dir_ / "link").string(), "Read-only file system [rofs]"}, old, dir_ / "ro");
   } else {
     const fs::path folder = dir_ / "locked";
     fs::create_directory(folder);
@@ -263,6 +266,8 @@ TEST_F(FileTest, SaveIntoAReadOnlyFolderFails) {
     writeBytes(old, kOld);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     expectFailedSave({old.string(), "Permission denied [acces]"}, old, folder);
+    fs::create_symlink(old, dir_ / "link");
+    expectFailedSave({(dir_ / "link").string(), "Permission denied [acces]"}, old, folder);
   }
 }
 
