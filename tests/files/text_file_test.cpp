@@ -256,9 +256,6 @@ TEST_F(FileTest, SaveIntoAReadOnlyFolderFails) {
         ::mount("modal-test", (dir_ / "ro").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0)
         << std::strerror(errno);
     expectFailedSave({old.string(), "Read-only file system [rofs]"}, old, dir_ / "ro");
-    // Through a link the message names the link, as the caller gave it.
-    fs::create_symlink(old, dir_ / "link");
-    expectFailedSave({(dir_ / "link").string(), "Read-only file system [rofs]"}, old, dir_ / "ro");
   } else {
     const fs::path folder = dir_ / "locked";
     fs::create_directory(folder);
@@ -266,8 +263,6 @@ TEST_F(FileTest, SaveIntoAReadOnlyFolderFails) {
     writeBytes(old, kOld);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     expectFailedSave({old.string(), "Permission denied [acces]"}, old, folder);
-    fs::create_symlink(old, dir_ / "link");
-    expectFailedSave({(dir_ / "link").string(), "Permission denied [acces]"}, old, folder);
   }
 }
 
@@ -277,6 +272,16 @@ TEST_F(FileTest, SaveOntoAFullDiskFails) {
   const fs::path old = dir_ / "small" / "old.txt";
   writeBytes(old, kOld);
   expectFailedSave({old.string(), "No space left on device [nospc]"}, old, dir_ / "small");
+
+  // No file can be made beside the old one (the tmpfs has no inode left):
+  // through a link, the message names the link as the caller gave it.
+  const std::string noInode = mountTmpfs("full", "size=64k,nr_inodes=2");
+  if (!noInode.empty()) GTEST_SKIP() << noInode;
+  const fs::path full = dir_ / "full" / "old.txt";
+  writeBytes(full, kOld);
+  fs::create_symlink(full, dir_ / "link");
+  expectFailedSave({(dir_ / "link").string(), "No space left on device [nospc]"}, full,
+                   dir_ / "full");
 }
 
 TEST_F(FileTest, TheReadmeExample) {
