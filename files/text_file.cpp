@@ -274,6 +274,11 @@ void saveFile(const TextBuffer& buffer, const std::string& path) {
   if (exists && S_ISDIR(info.st_mode)) outputFailed(path, EISDIR);
   // A device, a pipe or a socket would be replaced by a plain file: refused.
   if (exists && !S_ISREG(info.st_mode)) outputFailed(path, EINVAL);
+  // The rename needs leave of the folder only: a file the caller may not
+  // write would be replaced all the same, and become the caller's.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    outputFailed(path, errno);
+  }
 
   // A new file gets 0666 less the umask from open(); an old file's bits are
   // set explicitly, since open() applies the umask to them too.

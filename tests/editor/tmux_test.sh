@@ -397,7 +397,7 @@ case_save_into_read_only_folder() {
   chmod 777 "$dir"
   mkdir ro
   printf 'old text\n' >ro/text.txt
-  chmod 644 ro/text.txt
+  chmod 666 ro/text.txt  # only the folder stops the write
   chmod 555 ro
   start 70 5 "$unprivileged '$program' ro/text.txt"
   wait_for "NORMAL  1:1"
