@@ -49,6 +49,23 @@ class Descriptor {
   int fd_;
 };
 
+// Removes the file of that name when it goes, unless kept: the temporary
+// file of a save that ends before its rename, however it ends.
+class RemovedUnlessKept {
+ public:
+  explicit RemovedUnlessKept(const std::string& name) noexcept : name_(name) {}
+  RemovedUnlessKept(const RemovedUnlessKept&) = delete;
+  RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
+  ~RemovedUnlessKept() {
+    if (!kept_) ::unlink(name_.c_str());
+  }
+  void keep() noexcept { kept_ = true; }
+
+ private:
+  const std::string& name_;
+  bool kept_ = false;
+};
+
 // Reads up to `capacity` bytes into `room`; the count read, short only at
 // the end of the file.
 int32_t readFully(int fd, char* room, int32_t capacity, const std::string& path) {
@@ -167,10 +184,12 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 // ".save-", a process id and a counter).
 constexpr std::size_t kTemporaryNameRoom = 200;
 
-// A new, empty file beside `path` that no one else uses; its name in `name`.
-int createTemporary(const std::string& path, mode_t mode, std::string& name) {
+// A new, empty file beside `target` that no one else uses; its name in
+// `name`. A failure names `path`, the file as the caller gave it.
+int createTemporary(const std::string& path, const std::string& target, mode_t mode,
+                    std::string& name) {
   static std::atomic<unsigned> counter{0};
-  const auto [folder, base] = splitPath(path);
+  const auto [folder, base] = splitPath(target);
   for (int attempt = 0;; ++attempt) {
     name = folder;
     name += "/.";
@@ -255,16 +274,17 @@ void saveFile(const TextBuffer& buffer, const std::string& path) {
   if (exists && S_ISDIR(info.st_mode)) outputFailed(path, EISDIR);
   // A device, a pipe or a socket would be replaced by a plain file: refused.
   if (exists && !S_ISREG(info.st_mode)) outputFailed(path, EINVAL);
+  // The rename needs leave of the folder only: a file the caller may not
+  // write would be replaced all the same, and become the caller's.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    outputFailed(path, errno);
+  }
 
   // A new file gets 0666 less the umask from open(); an old file's bits are
   // set explicitly, since open() applies the umask to them too.
   std::string temporary;
-  Descriptor file(createTemporary(target, exists ? S_IRUSR | S_IWUSR : 0666, temporary));
-  auto fail = [&](int errnum) {
-    file.close();
-    ::unlink(temporary.c_str());
-    outputFailed(path, errnum);
-  };
+  Descriptor file(createTemporary(path, target, exists ? S_IRUSR | S_IWUSR : 0666, temporary));
+  RemovedUnlessKept removed(temporary);
   // The old file's owner and group are kept where the caller may set them
   // (as root, or a group the caller is in); otherwise the new file is the
   // caller's, like any file it creates. Before fchmod, which a change of
@@ -273,18 +293,12 @@ void saveFile(const TextBuffer& buffer, const std::string& path) {
       ::fchown(file.get(), info.st_uid, info.st_gid) != 0) {
     (void)::fchown(file.get(), static_cast<uid_t>(-1), info.st_gid);
   }
-  if (exists && ::fchmod(file.get(), info.st_mode & 07777) != 0) fail(errno);
-  if (const int e = writeText(file.get(), buffer); e != 0) fail(e);
-  if (::fsync(file.get()) != 0) fail(errno);
-  if (const int e = file.close(); e != 0) {
-    ::unlink(temporary.c_str());
-    outputFailed(path, e);
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temporary.c_str());
-    outputFailed(path, e);
-  }
+  if (exists && ::fchmod(file.get(), info.st_mode & 07777) != 0) outputFailed(path, errno);
+  if (const int e = writeText(file.get(), buffer); e != 0) outputFailed(path, e);
+  if (::fsync(file.get()) != 0) outputFailed(path, errno);
+  if (const int e = file.close(); e != 0) outputFailed(path, e);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) outputFailed(path, errno);
+  removed.keep();
   // The rename itself reaches the disk with the folder's own flush.
   const int folder = ::open(splitPath(target).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {

@@ -29,7 +29,8 @@ std::optional<TextBuffer> loadFileIfExists(const std::string& path);
 /// is a symbolic link has the file it names replaced, the link kept. On any
 /// failure before the rename the temporary file is removed, the old file
 /// stays exactly as it was, and IoError `Io: output "<path>" failed with
-/// SysErr: ... [name]` is raised (a folder at `path`: [isdir]). The old
+/// SysErr: ... [name]` is raised (a folder at `path`: [isdir]; an old file
+/// the caller may not write, whatever its folder allows: [acces]). The old
 /// file's owner and group are kept where the caller may set them (as root;
 /// the group when the caller is in it), else they are the caller's. Other
 /// names of a hard-linked file keep the old text.

@@ -72,6 +72,13 @@ void installSignalHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // A write over the file-size limit then fails with EFBIG, which a save
+  // reports like any other failure, instead of ending the program with the
+  // text unsaved and the temporary file left behind.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 // The key the session reads for what getch returned; nothing for keys it

@@ -397,7 +397,7 @@ case_save_into_read_only_folder() {
   chmod 777 "$dir"
   mkdir ro
   printf 'old text\n' >ro/text.txt
-  chmod 644 ro/text.txt
+  chmod 666 ro/text.txt  # only the folder stops the write
   chmod 555 ro
   start 70 5 "$unprivileged '$program' ro/text.txt"
   wait_for "NORMAL  1:1"
@@ -422,6 +422,29 @@ case_save_into_read_only_folder() {
   press Enter
   wait_exit
   expect_status 0
+}
+
+# A write over the file-size limit fails like a full disk: the editor stays,
+# shows the error, and the old file keeps its bytes with nothing beside it.
+case_save_over_the_file_size_limit() {
+  local i
+  for i in $(seq 1 2000); do printf 'line %d\n' "$i"; done >text.txt
+  cp text.txt old.txt
+  start 120 5 "ulimit -f 8; '$program' text.txt"
+  wait_for "NORMAL  1:1"
+  type_text "x:w"
+  press Enter
+  wait_for "not written"
+  wait_for "File too large [fbig]"
+  [ ! -s status ] || fail "the program ended on a failed write"
+  cmp -s text.txt old.txt || fail "the old file changed"
+  [ "$(ls -A)" = "$(printf 'old.txt\ntext.txt')" ] || fail "files left behind: $(ls -A)"
+  wait_for "text.txt [+]"
+  type_text ":q!"
+  press Enter
+  wait_exit
+  expect_status 0
+  expect_restored
 }
 
 all_cases=$(declare -F | sed -n 's/^declare -f case_//p')

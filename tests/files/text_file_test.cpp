@@ -4,9 +4,11 @@
 // bytes as they were and no temporary file behind.
 #include "modal/files/text_file.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,12 +268,54 @@ TEST_F(FileTest, SaveIntoAReadOnlyFolderFails) {
   }
 }
 
+// A file the caller may not write is not replaced, though its folder would
+// let the caller put another file in its place.
+TEST_F(FileTest, SaveOverAFileTheCallerMayNotWriteFails) {
+  const fs::path old = dir_ / "old.txt";
+  writeBytes(old, kOld);
+  ASSERT_EQ(::chmod(old.c_str(), 0444), 0);
+  const SaveFault fault{old.string(), "Permission denied [acces]"};
+  if (::geteuid() != 0) {
+    expectFailedSave(fault, old, dir_);
+    return;
+  }
+  // Root may write any file: the save runs in a child as another user.
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const std::string message = messageOf([&] { saveFile(fromString("new"), fault.path); });
+    ::_exit(message == "Io: output \"" + fault.path + "\" failed with SysErr: " + fault.errorText
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(readBytes(old), kOld);
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"old.txt"});
+  struct stat info {};
+  ASSERT_EQ(::stat(old.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+}
+
 TEST_F(FileTest, SaveOntoAFullDiskFails) {
   const std::string why = mountTmpfs("small", "size=64k");
   if (!why.empty()) GTEST_SKIP() << why;
   const fs::path old = dir_ / "small" / "old.txt";
   writeBytes(old, kOld);
   expectFailedSave({old.string(), "No space left on device [nospc]"}, old, dir_ / "small");
+
+  // No file can be made beside the old one (the tmpfs has no inode left):
+  // through a link, the message names the link as the caller gave it.
+  const std::string noInode = mountTmpfs("full", "size=64k,nr_inodes=2");
+  if (!noInode.empty()) GTEST_SKIP() << noInode;
+  const fs::path full = dir_ / "full" / "old.txt";
+  writeBytes(full, kOld);
+  fs::create_symlink(full, dir_ / "link");
+  expectFailedSave({(dir_ / "link").string(), "No space left on device [nospc]"}, full,
+                   dir_ / "full");
 }
 
 TEST_F(FileTest, TheReadmeExample) {
