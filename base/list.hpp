@@ -83,16 +83,7 @@ class List {
 
   /// A list of `value` in front of `tail`; `tail` is shared, not copied.
   static List cons(T value, List tail) {
-    // Blocks come from operator new(size), aligned for ordinary types only.
-    static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    void* block = Pool::take();
-    Node* node;
-    try {
-      node = ::new (block) Node(tail.head_, std::move(value));
-    } catch (...) {
-      Pool::give(block);
-      throw;
-    }
+    Node* node = link(std::move(value), tail.head_);
     tail.head_ = nullptr;  // the node took over tail's reference
     return List(node);
   }
@@ -173,6 +164,21 @@ class List {
   explicit List(Node* head) noexcept : head_(head) {}
   using Pool = NodePool<sizeof(Node)>;
 
+  // A new node of `value` in front of `next`, taking over the caller's
+  // reference to `next` only once it is made: when the value fails to
+  // move, the block goes back and the caller still holds `next`.
+  static Node* link(T&& value, Node* next) {
+    // Blocks come from operator new(size), aligned for ordinary types only.
+    static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    void* block = Pool::take();
+    try {
+      return ::new (block) Node(next, std::move(value));
+    } catch (...) {
+      Pool::give(block);
+      throw;
+    }
+  }
+
   static Node* acquire(Node* node) noexcept {
     if (node != nullptr) node->refs.fetch_add(1, std::memory_order_relaxed);
     return node;
@@ -202,7 +208,9 @@ List<T> cons(T value, List<T> tail) {
 template <class T>
 class ListBuilder {
  public:
-  void push(T value) { reversed_ = cons(std::move(value), std::move(reversed_)); }
+  /// `value` after the values pushed so far. When it raises (no memory, or
+  /// the value fails to move), the builder holds what it held before.
+  void push(T value) { reversed_.head_ = List<T>::link(std::move(value), reversed_.head_); }
 
   /// The values in the order they were pushed; the builder is empty
   /// afterwards. No other list can reach the builder's nodes, so they are

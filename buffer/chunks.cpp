@@ -71,17 +71,18 @@ std::string textRange(const TextBuffer& buffer, int32_t start, int32_t count) {
 
 std::string lineText(const TextBuffer& buffer, int32_t line) {
   if (line < 0) throwSubscript();
+  const int32_t next = breakPosition(buffer, line);
+  const int32_t end = next < 0 ? textLength(buffer) : next;
   int32_t start = 0;
   if (line > 0) {
     const int32_t previous = breakPosition(buffer, line - 1);
     if (previous < 0) throwSubscript();
-    // A break is one byte, or the two of "\r\n".
+    // A break is one byte, or the two of "\r\n" unless the vectors record
+    // that "\n" as the next break (pieces whose vectors were computed apart).
     const bool pair = charAt(buffer, previous) == '\r' && previous + 1 < textLength(buffer) &&
-                      charAt(buffer, previous + 1) == '\n';
+                      charAt(buffer, previous + 1) == '\n' && next != previous + 1;
     start = previous + (pair ? 2 : 1);
   }
-  const int32_t next = breakPosition(buffer, line);
-  const int32_t end = next < 0 ? textLength(buffer) : next;
   return textRange(buffer, start, end - start);
 }
 

@@ -55,12 +55,17 @@ int32_t columnOf(int32_t idx, const PieceSeq& leftPieces, const LineBreaks& brea
     const int32_t to = from + leftPieces.runSize();
     const detail::Sums atFrom = detail::sumsBefore(root, from);
     const detail::Sums atTo = detail::sumsBefore(root, to);
-    if (atTo.breaks == atFrom.breaks) return idx;
+    const int64_t room = s - static_cast<int64_t>(std::numeric_limits<int32_t>::min());
+    if (atTo.breaks == atFrom.breaks) {
+      // s moves back over every piece of the run, as the walk below moves it.
+      if (atTo.length - atFrom.length > room) throwOverflow();
+      return idx;
+    }
     const detail::Place place = detail::firstReaching(root, atTo.breaks, true);
     const Piece& p = detail::pieceAt(root, place.index);
     // s moves back over the pieces after p and over p itself.
     const int64_t back = atTo.length - place.before.length;
-    if (back > s - static_cast<int64_t>(std::numeric_limits<int32_t>::min())) throwOverflow();
+    if (back > room) throwOverflow();
     s = static_cast<int32_t>(s - back);
     const int32_t h = addChecked(s, p.breaks.last());
     return subChecked(subChecked(idx, h), 1);

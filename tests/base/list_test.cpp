@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,36 @@ TEST(List, BuilderKeepsOrder) {
   builder.push(7);
   EXPECT_EQ(toVector(builder.finish()), (std::vector<int>{7}));
   EXPECT_TRUE(builder.finish().empty());
+}
+
+// An element whose moves raise while `failMoves` is set (copies never do).
+struct Brittle {
+  static inline bool failMoves = false;
+  explicit Brittle(int v) : value(v) {}
+  Brittle(const Brittle&) = default;
+  Brittle(Brittle&& other) : value(other.value) {
+    if (failMoves) throw std::runtime_error("move");
+  }
+  Brittle& operator=(const Brittle&) = default;
+  Brittle& operator=(Brittle&&) = default;
+  ~Brittle() = default;
+  int value;
+};
+
+// A push whose element fails to move into its node raises and leaves the
+// builder holding what it held before.
+TEST(List, ABuilderKeepsItsElementsWhenAPushRaises) {
+  ListBuilder<Brittle> builder;
+  builder.push(Brittle(1));
+  builder.push(Brittle(2));
+  const Brittle third(3);
+  Brittle::failMoves = true;
+  EXPECT_THROW(builder.push(third), std::runtime_error);
+  Brittle::failMoves = false;
+  builder.push(Brittle(4));
+  std::vector<int> values;
+  for (const Brittle& b : builder.finish()) values.push_back(b.value);
+  EXPECT_EQ(values, (std::vector<int>{1, 2, 4}));
 }
 
 TEST(List, CopiesAndAssignmentsKeepNodesAlive) {

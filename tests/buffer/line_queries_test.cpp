@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,50 @@ TEST(ColumnOf, FindsTheBreakByBinarySearch) {
   EXPECT_EQ(columnOf(9, listOf({plain("abcd"), plain("ef")}), LineBreaks{5}, 3), 9);
   // The earlier pieces are walked nearest first, by their lengths only.
   EXPECT_EQ(columnOf(9, listOf({P{"abcd", {1}}, P{"ef", {0}}}), LineBreaks{5}, 3), 5);
+}
+
+// The same earlier pieces, nearest first, walked one by one or read as a
+// run of a tree backward (found in one descent): the same column, and the
+// same OverflowError where the start of a piece would leave the int32_t
+// range, also when no earlier piece holds a break.
+TEST(ColumnOf, GivesTheSameWhetherTheEarlierPiecesAreWalkedOrATreeRun) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    const char* label;
+    std::vector<P> nearestFirst;
+    int32_t idx;
+    int32_t rel;
+    std::optional<int32_t> column;  // none: OverflowError
+  };
+  const std::vector<P> farBreak{plain("gh"), plain("ef"), P{"cd", {1}}};
+  const std::vector<P> noBreak{plain("gh"), plain("ef")};
+  const Case cases[] = {
+      {"a break two pieces back", farBreak, 7, 1, 5},
+      {"its piece starting at the least position", farBreak, kMin + 6, 0, 4},
+      {"its piece starting before it", farBreak, kMin + 5, 1, std::nullopt},
+      {"no break, the first piece at the least position", noBreak, kMin + 4, 0, kMin + 4},
+      {"no break, the first piece starting before it", noBreak, kMin + 3, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<Piece> textOrder;
+    for (auto it = c.nearestFirst.rbegin(); it != c.nearestFirst.rend(); ++it) {
+      textOrder.push_back(buffertest::toPiece(*it));
+    }
+    const PieceSeq treeRun = PieceSeq(textOrder).reverse();
+    ASSERT_TRUE(treeRun.reversed()) << c.label;
+    const PieceSeq walked = listOf(c.nearestFirst);
+    ASSERT_FALSE(walked.reversed()) << c.label;
+    for (const PieceSeq* before : {&treeRun, &walked}) {
+      const char* form = before == &treeRun ? "tree run" : "walked";
+      if (!c.column) {
+        EXPECT_THROW(columnOf(c.idx, *before, LineBreaks{}, c.rel), OverflowError)
+            << c.label << ", " << form;
+      } else {
+        EXPECT_EQ(columnOf(c.idx, *before, LineBreaks{}, c.rel), *c.column)
+            << c.label << ", " << form;
+      }
+    }
+  }
 }
 
 TEST(LineStartBefore, StartsFromTheLeftHeadWhenIIsMinusOne) {

@@ -102,6 +102,28 @@ TEST(Chunks, EmptyPiecesAndEmptyTexts) {
   EXPECT_EQ(textRange(holes, 1, 3), "b\nc");
 }
 
+// A "\r" and the "\n" after it that the vectors record as two breaks (each
+// piece's vector computed from the piece alone, or a join of two such
+// pieces): the line between them is empty, it is not the line after both.
+TEST(Chunks, ThePairOfABreakAtCrAndOneAtTheLfAfterItHoldsAnEmptyLine) {
+  struct Case {
+    const char* what;
+    TextBuffer buffer;
+  };
+  const TextBuffer split = fromPieces({"a\r", "\nb"}, {LineBreaks{1}, LineBreaks{0}});
+  const Case cases[] = {
+      {"pieces cut between CR and LF", split},
+      {"the same with the gap between them", moveGapToIdx(split, 2)},
+      {"one joined piece", fromPieces({"a\r\nb"}, {LineBreaks{1, 2}})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lineText(c.buffer, 0), "a") << c.what;
+    EXPECT_EQ(lineText(c.buffer, 1), "") << c.what;
+    EXPECT_EQ(lineText(c.buffer, 2), "b") << c.what;
+    EXPECT_THROW(lineText(c.buffer, 3), SubscriptError) << c.what;
+  }
+}
+
 TEST(Chunks, BadRangesAndLinesRaiseSubscript) {
   const TextBuffer b = fromString("ab\ncd");
   EXPECT_THROW(textRange(b, -1, 1), SubscriptError);
