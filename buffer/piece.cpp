@@ -196,21 +196,24 @@ int32_t LineBreaks::indexOfLastAtMost(int32_t x) const {
   int32_t at = static_cast<int32_t>((key - e[lo]) * (hi - lo) / span);
   if (e[at] <= key) {
     lo = at;
-    for (int32_t step = 1; lo + step < hi; step *= 2) {
-      if (e[lo + step] > key) {
-        hi = lo + step;
+    // In 64 bits: from a late start the sum passes 2^31 before hi stops it.
+    for (int64_t step = 1; lo + step < hi; step *= 2) {
+      const auto next = static_cast<int32_t>(lo + step);
+      if (e[next] > key) {
+        hi = next;
         break;
       }
-      lo += step;
+      lo = next;
     }
   } else {
     hi = at;
-    for (int32_t step = 1; hi - step > lo; step *= 2) {
-      if (e[hi - step] <= key) {
-        lo = hi - step;
+    for (int64_t step = 1; hi - step > lo; step *= 2) {
+      const auto next = static_cast<int32_t>(hi - step);
+      if (e[next] <= key) {
+        lo = next;
         break;
       }
-      hi -= step;
+      hi = next;
     }
   }
   // e[lo] <= key < e[hi]: the answer is in [lo, hi).
