@@ -325,9 +325,9 @@ Session pressKeys(Session session, std::string_view bytes) {
   return session;
 }
 
-Session saveSucceeded(const Session& session, const SaveRequest& request) {
+Session saveSucceeded(const Session& session, const SaveRequest& request, bool ownFile) {
   Session s = session;
-  if (request.path == s.fileName) s.modified = false;
+  if (ownFile || request.path == s.fileName) s.modified = false;
   s.message = "\"" + request.path + "\" written";
   s.request = std::monostate{};
   if (request.quitAfter) s.request = QuitRequest{};

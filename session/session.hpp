@@ -92,8 +92,10 @@ Session pressKeys(Session session, std::string_view bytes);
 
 /// The session after the terminal layer carried out `request`: the message
 /// says so, the modified flag is cleared when the session's own file was
-/// written, and a QuitRequest follows when the request asked for it.
-Session saveSucceeded(const Session& session, const SaveRequest& request);
+/// written (the request names it, or `ownFile`: the terminal layer found
+/// that the path it wrote is that file under another spelling, such as
+/// "./notes.txt"), and a QuitRequest follows when the request asked for it.
+Session saveSucceeded(const Session& session, const SaveRequest& request, bool ownFile = false);
 
 /// The session after `request` failed with `error`: the error is the
 /// message and nothing else changes (the text stays modified, no quit).

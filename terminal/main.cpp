@@ -3,6 +3,7 @@
 // session's requests, and copies each frame to the screen through ncurses.
 #include <curses.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -120,6 +121,15 @@ void draw(const modal::Frame& frame) {
   refresh();
 }
 
+// True when both paths name one existing file (as "./notes.txt" and
+// "notes.txt" do, or a link and the file it names).
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat x {};
+  struct stat y {};
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+
 // Carries out the session's save request, if any.
 modal::Session carryOut(const modal::Session& session) {
   const auto* save = std::get_if<modal::SaveRequest>(&session.request);
@@ -129,7 +139,7 @@ modal::Session carryOut(const modal::Session& session) {
   } catch (const modal::Error& e) {
     return modal::saveFailed(session, *save, e.message());
   }
-  return modal::saveSucceeded(session, *save);
+  return modal::saveSucceeded(session, *save, sameFile(save->path, session.fileName));
 }
 
 // Runs the editor until a quit or a signal; returns the signal, or 0.

@@ -293,6 +293,21 @@ case_missing_file_is_created_on_write() {
   expect_bytes new.txt 'hello\nworld'
 }
 
+case_save_under_another_spelling_of_its_name() {
+  printf 'abc\n' > notes.txt
+  start 60 5 "'$program' notes.txt"
+  wait_for "NORMAL  1:1"
+  type_text "x:w ./notes.txt"
+  press Enter
+  wait_for "written"
+  expect_bytes notes.txt 'bc\n'
+  # The text is its file's again: :q quits without being told it is modified.
+  type_text ":q"
+  press Enter
+  wait_exit
+  expect_status 0
+}
+
 case_drawing() {
   printf 'a\tb\x01c\xc3\xa9d\xffe\n\t\tx\n' >text.txt
   start 20 4 "'$program' text.txt"

@@ -299,6 +299,14 @@ TEST(Saving, ASaveUnderAnotherNameKeepsModified) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(s.request));
 }
 
+TEST(Saving, ASaveThatTheTerminalFoundToBeTheOwnFileClearsModified) {
+  Session s = press(sessionOn("ab\n"), "x:w ./file.txt<CR>");
+  s = saveSucceeded(s, std::get<SaveRequest>(s.request), true);
+  EXPECT_FALSE(s.modified);
+  EXPECT_EQ(s.fileName, "file.txt");
+  EXPECT_EQ(s.message, "\"./file.txt\" written");
+}
+
 TEST(Saving, AFailedSaveKeepsTextAndModifiedAndDoesNotQuit) {
   Session s = press(sessionOn("ab\n"), "x:wq<CR>");
   s = saveFailed(s, std::get<SaveRequest>(s.request), "Io: output \"file.txt\" failed");
