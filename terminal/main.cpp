@@ -187,8 +187,15 @@ int main(int argc, char** argv) {
                    e.message().c_str());
       return 1;
     }
-    auto session = text ? modal::newSession(std::move(*text), path)
-                        : modal::newSession(modal::fromString(""), path, "new file");
+    // A link to a missing file opens empty too, but a save does not create
+    // the file it names (a link planted in a shared folder would choose
+    // where the text goes): the message says so from the start.
+    struct stat link {};
+    const bool dangling = !text && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    auto session = text       ? modal::newSession(std::move(*text), path)
+                   : dangling ? modal::newSession(modal::fromString(""), path,
+                                                  "a link to a missing file: :w does not create it")
+                              : modal::newSession(modal::fromString(""), path, "new file");
     installSignalHandlers();
     const int sig = edit(std::move(session));
     if (sig != 0) {

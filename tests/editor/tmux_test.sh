@@ -293,6 +293,23 @@ case_missing_file_is_created_on_write() {
   expect_bytes new.txt 'hello\nworld'
 }
 
+case_link_to_a_missing_file() {
+  ln -s missing.txt link.txt
+  start 80 5 "'$program' link.txt"
+  wait_for "a link to a missing file: :w does not create it"
+  type_text "ihi"
+  press Escape
+  type_text ":w"
+  press Enter
+  wait_for "not written"
+  [ ! -e missing.txt ] || fail "the save created the file the link names"
+  [ -L link.txt ] || fail "the link is gone"
+  type_text ":q!"
+  press Enter
+  wait_exit
+  expect_status 0
+}
+
 case_save_under_another_spelling_of_its_name() {
   printf 'abc\n' > notes.txt
   start 60 5 "'$program' notes.txt"
