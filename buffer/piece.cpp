@@ -177,6 +177,15 @@ int32_t LineBreaks::last() const {
   return (*this)[length_ - 1];
 }
 
+void LineBreaks::prefetchFor(int32_t x, int32_t length) const noexcept {
+  if (length_ == 0 || length <= 0) return;
+  const int32_t* e = storage_.data() + offset_;
+  const int64_t guess = std::clamp<int64_t>(int64_t{x} * length_ / length, 0, length_ - 1);
+  __builtin_prefetch(e);
+  __builtin_prefetch(e + guess);
+  __builtin_prefetch(e + length_ - 1);
+}
+
 int32_t LineBreaks::indexOfLastAtMost(int32_t x) const {
   if (length_ == 0) return -1;
   // The stored elements, compared with x plus the bias: no subtraction per

@@ -191,6 +191,10 @@ class LineBreaks {
   /// The index of the largest element <= x, or -1 when there is none
   /// (binary search; the elements must be ascending).
   int32_t indexOfLastAtMost(int32_t x) const;
+  /// Asks for the lines that indexOfLastAtMost(x) reads first (both ends and
+  /// where an even spread over a piece of `length` bytes puts x), so that a
+  /// cut there finds them at hand; reads nothing itself.
+  void prefetchFor(int32_t x, int32_t length) const noexcept;
   /// The elements < o, shared (binary search).
   LineBreaks prefixBefore(int32_t o) const;
   /// The elements >= e, each decreased by e, shared (binary search). Raises

@@ -53,6 +53,9 @@ int32_t clampNear(TextCursor& t, const TextBuffer& buffer, int32_t m) {
 bool deletableAt(const TextBuffer& buffer, int32_t c) {
   TextCursor t(buffer, c);
   if (c >= 0 && !t.valid()) return false;  // nothing at or beyond the end
+  // The cut reads the piece's breaks around c: asked for now, they come in
+  // while the byte does.
+  if (t.valid()) t.piece().breaks.prefetchFor(t.offset(), t.piece().text.length());
   return t.get() != '\n';
 }
 
