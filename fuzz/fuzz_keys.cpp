@@ -63,7 +63,9 @@
 //             by the parity of the next byte goes on from there;
 //           20 replaceText: a run as in 17, then a text as in 16; a run past
 //             the end must raise Subscript;
-//           21 a read, by a byte % 4:
+//           21 a read, by a byte k, of the buffer or, when k & 4, of a copy
+//             of it assembled field by field (each side a list of its own),
+//             by k % 4:
 //             0 the chunks, then textRange(u16 % (n + 3) - 1,
 //               u16 % (n + 3) - 1); a run outside the text must raise
 //               Subscript;
@@ -614,7 +616,15 @@ class Program {
   // One of the reading checks, by a byte: the chunks and a textRange, a run
   // of lines, a run of positions for the line queries, or text equality.
   void read() {
-    switch (in_.below(4)) {
+    const uint8_t kind = in_.byte();
+    // Bit 2: read a copy of the buffer assembled field by field, whose sides
+    // are lists of their own rather than runs of one tree.
+    const TextBuffer held = buffer_;
+    if ((kind & 4) != 0) {
+      buffer_ = assembledCopy(held);
+      log_.push_back("on a copy assembled field by field:");
+    }
+    switch (kind % 4) {
       case 0:
         readRange();
         break;
@@ -628,6 +638,20 @@ class Program {
         readSameText();
         break;
     }
+    buffer_ = held;
+  }
+
+  // A list of the pieces, nearest first, made by cons.
+  static PieceSeq seqOf(const std::vector<Piece>& nearestFirst) {
+    PieceSeq out;
+    for (auto it = nearestFirst.rbegin(); it != nearestFirst.rend(); ++it) out = cons(*it, out);
+    return out;
+  }
+
+  static TextBuffer assembledCopy(const TextBuffer& b) {
+    const std::vector<Piece> left(b.leftPieces.begin(), b.leftPieces.end());
+    const std::vector<Piece> right(b.rightPieces.begin(), b.rightPieces.end());
+    return TextBuffer{b.gapLine, b.gapIdx, seqOf(right), seqOf(left)};
   }
 
   // The chunks in text order, none empty, and textRange(start, count) for
@@ -785,10 +809,7 @@ class Program {
     if (forms < 2) return;
     std::vector<Piece> nearestFirst;
     for (const Piece& piece : t.piecesBefore()) nearestFirst.push_back(piece);
-    PieceSeq walked;
-    for (auto it = nearestFirst.rbegin(); it != nearestFirst.rend(); ++it)
-      walked = cons(*it, walked);
-    expect("walked", walked, t.piece(), t.offset());
+    expect("walked", seqOf(nearestFirst), t.piece(), t.offset());
     const std::vector<Piece> textOrder(nearestFirst.rbegin(), nearestFirst.rend());
     expect("as a tree run", PieceSeq(textOrder).reverse(), t.piece(), t.offset());
   }

@@ -95,26 +95,28 @@ class KeysSeed:
         self.data += bytes(pick.index(c) for c in text)
         return self
 
-    def text_range(self, start, count):
+    # The reads below take assembled=True to read a copy of the buffer
+    # assembled field by field instead.
+    def text_range(self, start, count, assembled=False):
         """The chunks, then textRange(start, count), each from -1 to n + 1."""
-        self.data += bytes([21, 0]) + u16(start + 1) + u16(count + 1)
+        self.data += bytes([21, 4 * assembled]) + u16(start + 1) + u16(count + 1)
         return self
 
-    def lines(self, first, run):
+    def lines(self, first, run, assembled=False):
         """lineText of `run` (1 .. 16) lines from `first` (from -1)."""
         assert 1 <= run <= 16
-        self.data += bytes([21, 1]) + u16(first + 1) + bytes([run - 1])
+        self.data += bytes([21, 1 + 4 * assembled]) + u16(first + 1) + bytes([run - 1])
         return self
 
-    def positions(self, first, run):
+    def positions(self, first, run, assembled=False):
         """The line queries at `run` (1 .. 16) positions from `first` (from -1)."""
         assert 1 <= run <= 16
-        self.data += bytes([21, 2]) + u16(first + 1) + bytes([run - 1])
+        self.data += bytes([21, 2 + 4 * assembled]) + u16(first + 1) + bytes([run - 1])
         return self
 
-    def same(self, kept, at):
+    def same(self, kept, at, assembled=False):
         """sameText with kept state `kept`, its text, and a byte changed at `at` (below n)."""
-        self.data += bytes([21, 3, kept]) + u16(at)
+        self.data += bytes([21, 3 + 4 * assembled, kept]) + u16(at)
         return self
 
     def extreme(self, choice, key):
@@ -200,7 +202,9 @@ def keys_seeds():
                                .replace(22, 1, "\n\r").lines(0, 16).lines(12, 6)
                                .positions(0, 16).positions(20, 16).same(1, 3)
                                .walk(3, [("n",), ("a", 7), ("r", 9), ("p",), ("a", 30)])
-                               .gap(24).positions(16, 16).end().positions(40, 12).lines(4, 16))
+                               .gap(24).positions(16, 16).end().positions(40, 12).lines(4, 16)
+                               .gap(20).positions(10, 16, True).lines(0, 16, True)
+                               .text_range(5, 30, True).same(0, 7, True))
     # Longer lines in small pieces with computed, sliced and scattered vectors.
     yield "reads_long_lines", (KeysSeed([(b"line one\nline two\r\n", 12), (b"tail \r", 2)],
                                         every=7, empties=True, modes=[0, 2, 3 | 40, 0])
