@@ -5,7 +5,11 @@
 // the buffer's invariants hold, its text and recorded breaks equal those of
 // the plain model, the cursor equals the model's cursor, and the buffer the
 // step started from still holds its old text. Every motion's cursor lies in
-// 0 .. max(n - 2, 0).
+// 0 .. max(n - 2, 0). The reading side is checked against read_model.hpp:
+// the chunks, textRange, lineText, sameText, columnOf and lineStartBefore
+// (with the pieces before a position held in several forms), the line
+// bounds, and the columns a TextCursor walk passes; a text an edit leaves
+// of at most kReadWhole bytes is read whole.
 //
 // A program may also give pieces vectors that do not describe them
 // (unsorted, negative, repeated, past the piece or far outside it). Nothing
@@ -13,7 +17,8 @@
 // invariants are not checked, and "j" and "k", which take their columns from
 // the vectors, need only land on the line the model says (anywhere on it);
 // every other key still gives exactly the model's cursor, and no error may
-// escape.
+// escape; the reading calls then need only give no crash, and the line
+// bounds positions inside the text around the one asked about.
 //
 // Input layout (ByteReader; every read past the end gives 0):
 //   chunks: one byte c (c % 6 chunks), then per chunk a repeat byte r
@@ -29,7 +34,7 @@
 //           one seeded by the upper five bits: a scattered subset of the
 //           piece's offsets when bit 2 is clear, a vector that does not
 //           describe the piece when it is set);
-//   steps:  until the input ends (at most kMaxSteps), an op byte, op % 21:
+//   steps:  until the input ends (at most kMaxSteps), an op byte, op % 22:
 //           0 moveGapToIdx(u16 % (n + 5) - 2);
 //           1 moveGapToLine(byte % (lines + 4) - 1);
 //           2 moveGapToEnd;
@@ -43,7 +48,8 @@
 //             kKeys, any other byte says the next byte is the key;
 //           15 a TextCursor at u16 % (n + 5) - 2, then byte % 64 moves, each
 //             a byte: low two bits next, prev, advance or retreat, and for
-//             the last two a distance of byte >> 2.
+//             the last two a distance of byte >> 2; at every position inside
+//             the text columnOf from the cursor is checked too.
 //           16 insertText at u16 % (n + 3) - 1 of a text of byte % 24 bytes
 //             (each byte below 192 picks from "\r\n\r\nab x", any other is
 //             itself); a position outside the text must raise Subscript;
@@ -56,7 +62,28 @@
 //             states the edits made, then an insertion (16) or erasure (17)
 //             by the parity of the next byte goes on from there;
 //           20 replaceText: a run as in 17, then a text as in 16; a run past
-//             the end must raise Subscript.
+//             the end must raise Subscript;
+//           21 a read, by a byte k, of the buffer or, when k & 4, of a copy
+//             of it assembled field by field (each side a list of its own),
+//             by k % 4:
+//             0 the chunks, then textRange(u16 % (n + 3) - 1,
+//               u16 % (n + 3) - 1); a run outside the text must raise
+//               Subscript;
+//             1 lineText of byte % 16 + 1 lines from u16 % (lines + 2) - 1
+//               (lines: the recorded breaks plus one); a line outside must
+//               raise Subscript;
+//             2 at byte % 16 + 1 positions from u16 % (n + 3) - 1: columnOf
+//               and lineStartBefore, the pieces before the position held as
+//               a cursor gives them and as the buffer's left side (as it is,
+//               when the position lies in the piece after the gap, and after
+//               a gap move to it), and at the first position also walked
+//               one by one and as a tree run without edges; breaksBefore,
+//               nextRecordedBreak and lastRecordedBreak; lineStartOf, and
+//               lineBreakAfter where it passes at most kPassedBreaks
+//               recorded breaks, when the breaks record every "\n";
+//             3 sameText with the kept state byte % kept (when there is
+//               one), with the text as one piece, and with the buffer after
+//               replaceText changed byte u16 % n.
 // Edits are checked against edit_model.hpp; when the vectors described the
 // text before an edit they must describe it after, and every state the last
 // eight edits made must still hold its text and breaks.
@@ -75,7 +102,9 @@
 #include "edit_model.hpp"
 #include "key_model.hpp"
 #include "modal/base/errors.hpp"
+#include "modal/buffer/chunks.hpp"
 #include "modal/buffer/delete_range.hpp"
+#include "modal/buffer/line_queries.hpp"
 #include "modal/buffer/piece.hpp"
 #include "modal/buffer/text_buffer.hpp"
 #include "modal/buffer/text_cursor.hpp"
@@ -83,12 +112,18 @@
 #include "modal/motions/motion_table.hpp"
 #include "modal/normal/editor_state.hpp"
 #include "modal/normal/handle_key.hpp"
+#include "modal/session/line_bounds.hpp"
+#include "read_model.hpp"
 
 namespace modal::fuzz {
 namespace {
 
 constexpr int32_t kMaxText = 6000;
 constexpr int kMaxSteps = 256;
+// Texts up to this length are read whole after every edit.
+constexpr int32_t kReadWhole = 24;
+// The most recorded breaks a checked lineBreakAfter passes.
+constexpr int32_t kPassedBreaks = 8;
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 // Far outside any piece, yet far enough from the int32 limits that the
@@ -191,7 +226,7 @@ class Program {
     try {
       build();
       for (int steps = 0; in_.more() && steps < kMaxSteps; ++steps) {
-        const int op = in_.below(21);
+        const int op = in_.below(22);
         switch (op) {
           case 0:
             gapToIdx();
@@ -228,6 +263,9 @@ class Program {
             break;
           case 20:
             replacement();
+            break;
+          case 21:
+            read();
             break;
           default:
             key();
@@ -337,6 +375,7 @@ class Program {
     if (badVectors_) desc << " (vectors that do not describe their pieces)";
     log_.push_back(desc.str());
     check("fromPieces");
+    readWhole("fromPieces");
   }
 
   // The buffer against the model, after `what`.
@@ -365,6 +404,14 @@ class Program {
         }
       }
     }
+  }
+
+  // A short text that an edit made is read whole: every line, and the
+  // column and line start of every position.
+  void readWhole(const std::string& what) {
+    if (badVectors_ || n() > kReadWhole) return;
+    for (int32_t line = 0; line < modelLineCount(model_); ++line) checkLine(line);
+    for (int32_t p = 0; p < n(); ++p) checkColumns(p, 0, what + ": at " + std::to_string(p) + ", ");
   }
 
   // The buffer a step started from must still hold the text it held.
@@ -449,6 +496,7 @@ class Program {
     modelDelete(model_, count, start);
     if (model_.cursor > n()) model_.cursor = n();
     check(what);
+    readWhole(what);
     checkUntouched(before, oldText, what);
     if (count <= 0 && (!buffer_.rightPieces.sameNodes(before.rightPieces) ||
                        !buffer_.leftPieces.sameNodes(before.leftPieces))) {
@@ -554,8 +602,245 @@ class Program {
       for (const Piece& p : t.piecesBefore()) before += p.text.length();
       if (before != pos - t.offset())
         fail(what + ": piecesBefore() hold " + std::to_string(before) + " bytes");
+      if (!badVectors_) {
+        const int32_t column = columnOf(pos, t.piecesBefore(), t.piece().breaks, t.offset());
+        if (column != modelColumn(model_, pos))
+          fail(what + ": columnOf from the cursor gives " + std::to_string(column));
+      }
     }
     log_.push_back(what);
+  }
+
+  // ---- reading ----
+
+  // One of the reading checks, by a byte: the chunks and a textRange, a run
+  // of lines, a run of positions for the line queries, or text equality.
+  void read() {
+    const uint8_t kind = in_.byte();
+    // Bit 2: read a copy of the buffer assembled field by field, whose sides
+    // are lists of their own rather than runs of one tree.
+    const TextBuffer held = buffer_;
+    if ((kind & 4) != 0) {
+      buffer_ = assembledCopy(held);
+      log_.push_back("on a copy assembled field by field:");
+    }
+    switch (kind % 4) {
+      case 0:
+        readRange();
+        break;
+      case 1:
+        readLines();
+        break;
+      case 2:
+        readPositions();
+        break;
+      default:
+        readSameText();
+        break;
+    }
+    buffer_ = held;
+  }
+
+  // A list of the pieces, nearest first, made by cons.
+  static PieceSeq seqOf(const std::vector<Piece>& nearestFirst) {
+    PieceSeq out;
+    for (auto it = nearestFirst.rbegin(); it != nearestFirst.rend(); ++it) out = cons(*it, out);
+    return out;
+  }
+
+  static TextBuffer assembledCopy(const TextBuffer& b) {
+    const std::vector<Piece> left(b.leftPieces.begin(), b.leftPieces.end());
+    const std::vector<Piece> right(b.rightPieces.begin(), b.rightPieces.end());
+    return TextBuffer{b.gapLine, b.gapIdx, seqOf(right), seqOf(left)};
+  }
+
+  // The chunks in text order, none empty, and textRange(start, count) for
+  // start and count from -1 to n + 1; a run outside the text must raise
+  // Subscript.
+  void readRange() {
+    const int32_t start = in_.u16() % (n() + 3) - 1;
+    const int32_t count = in_.u16() % (n() + 3) - 1;
+    const std::string what =
+        "textRange(" + std::to_string(start) + ", " + std::to_string(count) + ")";
+    log_.push_back(what);
+    std::string chunks;
+    bool emptyChunk = false;
+    forEachChunk(buffer_, [&](std::string_view chunk) {
+      emptyChunk = emptyChunk || chunk.empty();
+      chunks += chunk;
+    });
+    if (emptyChunk) fail(what + ": forEachChunk gave an empty chunk");
+    if (chunks != model_.text) fail(what + ": the chunks hold \"" + escaped(chunks) + "\"");
+    if (start < 0 || count < 0 || start + count > n()) {
+      try {
+        textRange(buffer_, start, count);
+      } catch (const SubscriptError&) {
+        return;
+      }
+      fail(what + ": a run outside the text was taken");
+    }
+    const std::string got = textRange(buffer_, start, count);
+    if (got != model_.text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)))
+      fail(what + ": \"" + escaped(got) + "\"");
+  }
+
+  // lineText of one line from -1 to the line count, or of a run of up to 16
+  // lines from there; a line outside must raise Subscript. With vectors that
+  // do not describe their pieces any answer but a crash will do.
+  void readLines() {
+    const int32_t lines = modelLineCount(model_);
+    const int32_t first = in_.u16() % (lines + 2) - 1;
+    const int32_t run = in_.below(16) + 1;
+    log_.push_back("lineText from line " + std::to_string(first) + ", " + std::to_string(run) +
+                   " lines");
+    for (int32_t line = first; line < first + run; ++line) checkLine(line);
+  }
+
+  void checkLine(int32_t line) {
+    const std::string what = "lineText(" + std::to_string(line) + ")";
+    if (badVectors_) {
+      try {
+        lineText(buffer_, line);
+      } catch (const Error&) {
+      }
+      return;
+    }
+    if (line < 0 || line >= modelLineCount(model_)) {
+      try {
+        lineText(buffer_, line);
+      } catch (const SubscriptError&) {
+        return;
+      }
+      fail(what + ": a line outside the text was taken");
+    }
+    const std::string got = lineText(buffer_, line);
+    if (got != modelLineText(model_, line)) fail(what + ": \"" + escaped(got) + "\"");
+  }
+
+  // The line queries at a run of up to 16 positions from p (-1 .. n + 1):
+  // columnOf with the pieces before a position held four ways (as a cursor
+  // gives them, as the buffer's left side at a gap, walked one by one, and
+  // as a tree run without edges), lineStartBefore, and the line bounds.
+  void readPositions() {
+    const int32_t first = in_.u16() % (n() + 3) - 1;
+    const int32_t run = in_.below(16) + 1;
+    const std::string what =
+        "line queries from " + std::to_string(first) + ", " + std::to_string(run) + " positions";
+    log_.push_back(what);
+    const bool everyLf = !badVectors_ && modelRecordsEveryLf(model_);
+    for (int32_t p = first; p < first + run; ++p) {
+      const std::string at = what + ": at " + std::to_string(p) + ", ";
+      if (badVectors_) {
+        checkBoundsInRange(p, at);
+        continue;
+      }
+      if (p >= 0 && p < n()) checkColumns(p, p == first ? 2 : 1, at);
+      const auto expect = [&](const char* name, int32_t got, int32_t want) {
+        if (got != want)
+          fail(at + name + " gives " + std::to_string(got) + ", model " + std::to_string(want));
+      };
+      expect("breaksBefore", breaksBefore(buffer_, p), modelBreaksBefore(model_, std::max(p, 0)));
+      if (p >= 0) {
+        expect("nextRecordedBreak", nextRecordedBreak(buffer_, p),
+               p >= n() ? n() : modelNextBreak(model_, p));
+      }
+      if (p < n())
+        expect("lastRecordedBreak", lastRecordedBreak(buffer_, p), modelLastBreak(model_, p));
+      if (everyLf && p >= 0 && p <= n()) {
+        // lineBreakAfter moves the gap from where the buffer holds it once
+        // per recorded break it passes, so only a few are passed here.
+        const int32_t lf = modelLfAtOrAfter(model_, p);
+        if (modelBreaksBefore(model_, lf) - modelBreaksBefore(model_, p) <= kPassedBreaks)
+          expect("lineBreakAfter", lineBreakAfter(buffer_, p), lf);
+        expect("lineStartOf", lineStartOf(buffer_, p), modelLineStartAtOrBefore(model_, p - 1));
+      }
+    }
+  }
+
+  // With vectors that do not describe their pieces the line bounds may be
+  // wrong, but lie inside the text and around p.
+  void checkBoundsInRange(int32_t p, const std::string& at) {
+    const auto within = [&](const char* name, int32_t got, int32_t least, int32_t greatest) {
+      if (got < least || got > greatest) fail(at + name + " gives " + std::to_string(got));
+    };
+    if (p < 0) return;
+    within("nextRecordedBreak", nextRecordedBreak(buffer_, p), std::min(p, n()), n());
+    if (p < n()) within("lastRecordedBreak", lastRecordedBreak(buffer_, p), -1, p);
+    if (p <= n()) {
+      const auto ahead = std::count_if(model_.breaks.begin(), model_.breaks.end(),
+                                       [p](int32_t b) { return b >= p; });
+      if (ahead <= kPassedBreaks) within("lineBreakAfter", lineBreakAfter(buffer_, p), p, n());
+      within("lineStartOf", lineStartOf(buffer_, p), 0, p);
+    }
+    breaksBefore(buffer_, p);
+  }
+
+  // The forms: 0 the cursor's and the buffer's own, 1 also after a gap move
+  // to p, 2 also walked and as a tree run (O(pieces)).
+  void checkColumns(int32_t p, int forms, const std::string& at) {
+    const int32_t column = modelColumn(model_, p);
+    const int32_t lineStart = modelLineStartAtOrBefore(model_, p);
+    const auto expect = [&](const std::string& form, const PieceSeq& before, const Piece& piece,
+                            int32_t rel) {
+      const int32_t got = columnOf(p, before, piece.breaks, rel);
+      if (got != column) {
+        fail(at + "columnOf " + form + " gives " + std::to_string(got) + ", model " +
+             std::to_string(column));
+      }
+      const int32_t start = lineStartBefore(before, p, piece, rel);
+      if (start != lineStart) {
+        fail(at + "lineStartBefore " + form + " gives " + std::to_string(start) + ", model " +
+             std::to_string(lineStart));
+      }
+    };
+    const TextCursor t(buffer_, p);
+    expect("from a cursor", t.piecesBefore(), t.piece(), t.offset());
+    // The buffer as it is, when p lies in the piece after its gap, and after
+    // a gap move to p.
+    const auto onLeftSide = [&](const TextBuffer& b) {
+      const Piece* head = pieceAfterGap(b);
+      if (head != nullptr && p >= b.gapIdx && p - b.gapIdx < head->text.length())
+        expect("on the left side at gap " + std::to_string(b.gapIdx), b.leftPieces, *head,
+               p - b.gapIdx);
+    };
+    onLeftSide(buffer_);
+    if (forms < 1) return;
+    onLeftSide(moveGapToIdx(buffer_, p));
+    if (forms < 2) return;
+    std::vector<Piece> nearestFirst;
+    for (const Piece& piece : t.piecesBefore()) nearestFirst.push_back(piece);
+    expect("walked", seqOf(nearestFirst), t.piece(), t.offset());
+    const std::vector<Piece> textOrder(nearestFirst.rbegin(), nearestFirst.rend());
+    expect("as a tree run", PieceSeq(textOrder).reverse(), t.piece(), t.offset());
+  }
+
+  // sameText of the buffer with a kept state, with its own text as one
+  // piece, and with itself after one byte changed (by an edit, so in the
+  // form an edit leaves); each must agree with the texts' equality.
+  void readSameText() {
+    const int32_t pick = in_.byte();
+    const int32_t raw = in_.u16();
+    const int32_t q = n() > 0 ? raw % n() : 0;
+    const std::string what =
+        "sameText, kept state " + std::to_string(pick) + ", change at " + std::to_string(q);
+    log_.push_back(what);
+    const auto expect = [&](const std::string& form, const TextBuffer& a, const TextBuffer& b,
+                            bool same) {
+      if (sameText(a, b) != same || sameText(b, a) != same)
+        fail(what + ": sameText " + form + " is not " + (same ? "true" : "false"));
+    };
+    if (!kept_.empty()) {
+      const Kept& k = kept_[static_cast<std::size_t>(pick) % kept_.size()];
+      expect("with a kept state", buffer_, k.buffer, k.model.text == model_.text);
+    }
+    expect("with its text as one piece", buffer_, fromString(model_.text), true);
+    if (n() == 0) return;
+    std::string changed = model_.text;
+    const auto i = static_cast<std::size_t>(q);
+    changed[i] = static_cast<char>(changed[i] ^ 1);
+    const TextBuffer other = replaceText(buffer_, q, 1, changed.substr(i, 1));
+    expect("with a byte changed", buffer_, other, false);
+    expect("of the changed buffer with its text", other, fromString(changed), true);
   }
 
   // ---- edits ----
@@ -587,6 +872,7 @@ class Program {
     buffer_ = got;
     model_ = expected;
     check(what);
+    readWhole(what);
     if (wasExact && model_.breaks != breaksOf(model_.text)) {
       fail(what + ": the model lost exact breaks: " + listOf(model_.breaks));
     }

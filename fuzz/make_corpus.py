@@ -95,6 +95,30 @@ class KeysSeed:
         self.data += bytes(pick.index(c) for c in text)
         return self
 
+    # The reads below take assembled=True to read a copy of the buffer
+    # assembled field by field instead.
+    def text_range(self, start, count, assembled=False):
+        """The chunks, then textRange(start, count), each from -1 to n + 1."""
+        self.data += bytes([21, 4 * assembled]) + u16(start + 1) + u16(count + 1)
+        return self
+
+    def lines(self, first, run, assembled=False):
+        """lineText of `run` (1 .. 16) lines from `first` (from -1)."""
+        assert 1 <= run <= 16
+        self.data += bytes([21, 1 + 4 * assembled]) + u16(first + 1) + bytes([run - 1])
+        return self
+
+    def positions(self, first, run, assembled=False):
+        """The line queries at `run` (1 .. 16) positions from `first` (from -1)."""
+        assert 1 <= run <= 16
+        self.data += bytes([21, 2 + 4 * assembled]) + u16(first + 1) + bytes([run - 1])
+        return self
+
+    def same(self, kept, at, assembled=False):
+        """sameText with kept state `kept`, its text, and a byte changed at `at` (below n)."""
+        self.data += bytes([21, 3 + 4 * assembled, kept]) + u16(at)
+        return self
+
     def extreme(self, choice, key):
         self.data += bytes([5, choice, KEYS.index(key)])
         return self
@@ -166,8 +190,32 @@ def keys_seeds():
                           .cursor(3).keys("jjjjkkkk").cursor(40).keys("jkjk$0^").gap(70).cursor(90)
                           .keys("kkkjjj").line(3).delete(5, 10).cursor(12).keys("jkx").end()
                           .cursor(150).keys("kkkkkGjj"))
+    # A "\r" and the "\n" after it in two pieces whose vectors were computed
+    # apart (two breaks) or sliced from the whole text's (one), empty pieces
+    # among them, read before and after edits next to such a pair.
+    yield "reads_split_crlf", (KeysSeed([(b"ab\r\ncd\r\n\r\nef\rg\n", 3)],
+                                        cuts=[3, 7, 9, 19, 23, 25, 25, 40],
+                                        modes=[0, 0, 0, 2, 0, 2, 0, 1, 0])
+                               .lines(-1, 16).lines(8, 16).positions(-1, 16).positions(15, 16)
+                               .positions(30, 16).positions(40, 9).text_range(2, 10)
+                               .text_range(40, 9).same(0, 5).cursor(4).typing("\r\nx")
+                               .replace(22, 1, "\n\r").lines(0, 16).lines(12, 6)
+                               .positions(0, 16).positions(20, 16).same(1, 3)
+                               .walk(3, [("n",), ("a", 7), ("r", 9), ("p",), ("a", 30)])
+                               .gap(24).positions(16, 16).end().positions(40, 12).lines(4, 16)
+                               .gap(20).positions(10, 16, True).lines(0, 16, True)
+                               .text_range(5, 30, True).same(0, 7, True))
+    # Longer lines in small pieces with computed, sliced and scattered vectors.
+    yield "reads_long_lines", (KeysSeed([(b"line one\nline two\r\n", 12), (b"tail \r", 2)],
+                                        every=7, empties=True, modes=[0, 2, 3 | 40, 0])
+                               .positions(0, 16).positions(100, 16).lines(0, 16).lines(20, 8)
+                               .text_range(0, 254).cursor(120).typing("ab\r\n x")
+                               .positions(110, 16).lines(9, 8).same(0, 200)
+                               .replace(50, 3, "\r").positions(45, 10).end()
+                               .lines(20, 8).positions(240, 16))
     yield "empty", (KeysSeed([]).keys("hljk0$wWbBeE^%Gxz").delete(1, 0).gap(1).gap(-1)
-                    .extreme(1, "^").extreme(4, "G").walk(0, [("n",), ("p",), ("r", 3), ("a", 5)]))
+                    .extreme(1, "^").extreme(4, "G").walk(0, [("n",), ("p",), ("r", 3), ("a", 5)])
+                    .text_range(0, 0).lines(-1, 3).positions(-1, 3).same(0, 0))
 
 
 def framework_seeds():
