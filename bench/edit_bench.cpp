@@ -25,6 +25,7 @@
 #include "modal/editing/edit.hpp"
 #include "modal/editing/history.hpp"
 #include "modal/files/text_file.hpp"
+#include "modal/session/line_bounds.hpp"
 #include "tests/traces/trace_file.hpp"
 
 namespace modal::bench {
@@ -317,12 +318,40 @@ void fileGoals() {
   });
 }
 
+// A line of `crs` lone "\r" in pieces of one byte (each "\r" a break of
+// its own, all joinable), then its "\n", the gap at 0.
+TextBuffer loneCrLine(int32_t crs) {
+  std::vector<std::string> pieces(static_cast<std::size_t>(crs), "\r");
+  pieces.emplace_back("\n");
+  const std::vector<LineBreaks> breaks(pieces.size(), LineBreaks{0});
+  return fromPieces(pieces, breaks);
+}
+
+// The end of such a line as the editor finds it (lineBreakAfter): each lone
+// "\r" costs the same whatever the length of the line. Not a goal.
+void lineGoals() {
+  registerOne("info/lines/line-end-8k-vs-1k-lone-cr", [](benchmark::State& st) {
+    const TextBuffer many = loneCrLine(8000);
+    const TextBuffer few = loneCrLine(1000);
+    bool right = true;
+    auto overMany = [&] { right = right && lineBreakAfter(many, 0) == 8000; };
+    auto overFew = [&] { right = right && lineBreakAfter(few, 0) == 1000; };
+    for (auto _ : st) {
+      const Comparison c = compareTimes(overMany, overFew, 9, 0.05);
+      reportGoal(st, "ns per lone CR: a over 8,000 / b over 1,000", c.ratio / 8, 1, Bound::AtMost,
+                 c.aNs / 8000, c.bNs / 1000);
+    }
+    if (!right) st.SkipWithError("the line did not end at its \"\\n\"");
+  });
+}
+
 }  // namespace
 
 void registerEditingGoals() {
   for (const std::string& name : traces::traceNames()) traceGoals(name);
   typingGoals();
   fileGoals();
+  lineGoals();
 }
 
 // One edit on a text of each size, the state kept as an editor keeps it:

@@ -17,13 +17,13 @@ unsigned char byteAt(const TextBuffer& buffer, int32_t p) {
   return t.valid() ? t.get() : 0;
 }
 
-}  // namespace
-
-int32_t nextRecordedBreak(const TextBuffer& buffer, int32_t p) {
-  const int32_t n = textLength(buffer);
+// nextRecordedBreak on `g`, which it leaves moved to where it looked (the
+// text unchanged), so that a caller asking again further right moves on
+// from there: the pieces between are passed, and joined, once.
+int32_t nextBreakMoving(TextBuffer& g, int32_t p, int32_t n) {
   p = std::max(p, 0);
   if (p >= n) return n;
-  const TextBuffer g = moveGapToIdx(buffer, p);
+  g = moveGapToIdx(g, p);
   const Piece* head = pieceAfterGap(g);
   if (head == nullptr) return n;
   const int32_t rel = p - g.gapIdx;
@@ -32,11 +32,18 @@ int32_t nextRecordedBreak(const TextBuffer& buffer, int32_t p) {
   // The next recorded break lies in a later piece: break number `line` of
   // the text, which a move by lines brings into the piece after the gap.
   const int32_t line = addChecked(g.gapLine, head->breaks.count());
-  const TextBuffer h = moveGapToLine(g, addChecked(line, 1));
-  const Piece* at = pieceAfterGap(h);
-  const int32_t k = line - h.gapLine;
+  g = moveGapToLine(g, addChecked(line, 1));
+  const Piece* at = pieceAfterGap(g);
+  const int32_t k = line - g.gapLine;
   if (at == nullptr || k < 0 || k >= at->breaks.count()) return n;
-  return std::clamp(addChecked(h.gapIdx, at->breaks[k]), p, n);
+  return std::clamp(addChecked(g.gapIdx, at->breaks[k]), p, n);
+}
+
+}  // namespace
+
+int32_t nextRecordedBreak(const TextBuffer& buffer, int32_t p) {
+  TextBuffer g = buffer;
+  return nextBreakMoving(g, p, textLength(buffer));
 }
 
 int32_t lastRecordedBreak(const TextBuffer& buffer, int32_t p) {
@@ -59,12 +66,15 @@ int32_t lineBreakAfter(const TextBuffer& buffer, int32_t p) {
   // A "\n" is recorded at itself, or, after a "\r", at that "\r": one at p
   // may be recorded before p.
   if (byteAt(buffer, p) == '\n') return p;
-  int32_t q = nextRecordedBreak(buffer, p);
+  // Each lone "\r" passed moves on from where the look at the one before
+  // left the gap, so a line of many costs one pass over its pieces.
+  TextBuffer g = buffer;
+  int32_t q = nextBreakMoving(g, p, n);
   while (q < n) {
-    const unsigned char b = byteAt(buffer, q);
+    const unsigned char b = byteAt(g, q);
     if (b == '\n') return q;
-    if (b == '\r' && byteAt(buffer, addChecked(q, 1)) == '\n') return addChecked(q, 1);
-    q = nextRecordedBreak(buffer, addChecked(q, 1));  // a lone "\r"
+    if (b == '\r' && byteAt(g, addChecked(q, 1)) == '\n') return addChecked(q, 1);
+    q = nextBreakMoving(g, addChecked(q, 1), n);  // a lone "\r"
   }
   return n;
 }
