@@ -78,9 +78,8 @@
 //               when the position lies in the piece after the gap, and after
 //               a gap move to it), and at the first position also walked
 //               one by one and as a tree run without edges; breaksBefore,
-//               nextRecordedBreak and lastRecordedBreak; lineStartOf, and
-//               lineBreakAfter where it passes at most kPassedBreaks
-//               recorded breaks, when the breaks record every "\n";
+//               nextRecordedBreak and lastRecordedBreak; lineBreakAfter and
+//               lineStartOf when the breaks record every "\n";
 //             3 sameText with the kept state byte % kept (when there is
 //               one), with the text as one piece, and with the buffer after
 //               replaceText changed byte u16 % n.
@@ -122,8 +121,6 @@ constexpr int32_t kMaxText = 6000;
 constexpr int kMaxSteps = 256;
 // Texts up to this length are read whole after every edit.
 constexpr int32_t kReadWhole = 24;
-// The most recorded breaks a checked lineBreakAfter passes.
-constexpr int32_t kPassedBreaks = 8;
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 // Far outside any piece, yet far enough from the int32 limits that the
@@ -747,11 +744,7 @@ class Program {
       if (p < n())
         expect("lastRecordedBreak", lastRecordedBreak(buffer_, p), modelLastBreak(model_, p));
       if (everyLf && p >= 0 && p <= n()) {
-        // lineBreakAfter moves the gap from where the buffer holds it once
-        // per recorded break it passes, so only a few are passed here.
-        const int32_t lf = modelLfAtOrAfter(model_, p);
-        if (modelBreaksBefore(model_, lf) - modelBreaksBefore(model_, p) <= kPassedBreaks)
-          expect("lineBreakAfter", lineBreakAfter(buffer_, p), lf);
+        expect("lineBreakAfter", lineBreakAfter(buffer_, p), modelLfAtOrAfter(model_, p));
         expect("lineStartOf", lineStartOf(buffer_, p), modelLineStartAtOrBefore(model_, p - 1));
       }
     }
@@ -767,9 +760,7 @@ class Program {
     within("nextRecordedBreak", nextRecordedBreak(buffer_, p), std::min(p, n()), n());
     if (p < n()) within("lastRecordedBreak", lastRecordedBreak(buffer_, p), -1, p);
     if (p <= n()) {
-      const auto ahead = std::count_if(model_.breaks.begin(), model_.breaks.end(),
-                                       [p](int32_t b) { return b >= p; });
-      if (ahead <= kPassedBreaks) within("lineBreakAfter", lineBreakAfter(buffer_, p), p, n());
+      within("lineBreakAfter", lineBreakAfter(buffer_, p), p, n());
       within("lineStartOf", lineStartOf(buffer_, p), 0, p);
     }
     breaksBefore(buffer_, p);
