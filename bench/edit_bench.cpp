@@ -338,7 +338,7 @@ void lineGoals() {
     auto overFew = [&] { right = right && lineBreakAfter(few, 0) == 1000; };
     for (auto _ : st) {
       const Comparison c = compareTimes(overMany, overFew, 9, 0.05);
-      reportGoal(st, "ns per lone CR: a over 8,000 / b over 1,000", c.ratio / 8, 1, Bound::AtMost,
+      reportGoal(st, "ns per lone CR: a over 8000 / b over 1000", c.ratio / 8, 1, Bound::AtMost,
                  c.aNs / 8000, c.bNs / 1000);
     }
     if (!right) st.SkipWithError("the line did not end at its \"\\n\"");
