@@ -177,15 +177,6 @@ int32_t LineBreaks::last() const {
   return (*this)[length_ - 1];
 }
 
-void LineBreaks::prefetchFor(int32_t x, int32_t length) const noexcept {
-  if (length_ == 0 || length <= 0) return;
-  const int32_t* e = storage_.data() + offset_;
-  const int64_t guess = std::clamp<int64_t>(int64_t{x} * length_ / length, 0, length_ - 1);
-  __builtin_prefetch(e);
-  __builtin_prefetch(e + guess);
-  __builtin_prefetch(e + length_ - 1);
-}
-
 int32_t LineBreaks::indexOfLastAtMost(int32_t x) const {
   if (length_ == 0) return -1;
   // The stored elements, compared with x plus the bias: no subtraction per
@@ -468,6 +459,19 @@ PlacedText placeText(const Piece* before, std::string_view text, const LineBreak
     }
   }
   return PlacedText{Piece{Str::appendOnly(text), LineBreaks::appendOnly(breaks)}, false};
+}
+
+void prefetchCut(const Piece& piece, int32_t o) noexcept {
+  const int32_t length = piece.text.length();
+  if (o < 0 || o >= length) return;
+  __builtin_prefetch(piece.text.view().data() + o);
+  const LineBreaks& b = piece.breaks;
+  if (b.length_ == 0) return;
+  const int32_t* e = b.storage_.data() + b.offset_;
+  const int64_t guess = int64_t{o} * b.length_ / length;
+  __builtin_prefetch(e);
+  __builtin_prefetch(e + guess);
+  __builtin_prefetch(e + b.length_ - 1);
 }
 
 Piece joinPieces(const Piece& earlier, const Piece& later) {

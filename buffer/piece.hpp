@@ -191,10 +191,6 @@ class LineBreaks {
   /// The index of the largest element <= x, or -1 when there is none
   /// (binary search; the elements must be ascending).
   int32_t indexOfLastAtMost(int32_t x) const;
-  /// Asks for the lines that indexOfLastAtMost(x) reads first (both ends and
-  /// where an even spread over a piece of `length` bytes puts x), so that a
-  /// cut there finds them at hand; reads nothing itself.
-  void prefetchFor(int32_t x, int32_t length) const noexcept;
   /// The elements < o, shared (binary search).
   LineBreaks prefixBefore(int32_t o) const;
   /// The elements >= e, each decreased by e, shared (binary search). Raises
@@ -208,6 +204,8 @@ class LineBreaks {
   friend bool operator==(const LineBreaks& a, const LineBreaks& b);
   // Reads the storage directly to combine two arrays.
   friend Piece joinPieces(const Piece& earlier, const Piece& later);
+  // Reads the storage's address to ask for its lines.
+  friend void prefetchCut(const Piece& piece, int32_t o) noexcept;
 
  private:
   // The elements lie in the storage's own block (see SharedBlock); the
@@ -276,6 +274,12 @@ PlacedText placeText(const Piece* before, std::string_view text, const LineBreak
 /// One new piece: `earlier`'s text followed by `later`'s, with the breaks of
 /// `earlier` followed by those of `later` shifted by `earlier`'s length.
 Piece joinPieces(const Piece& earlier, const Piece& later);
+
+/// Asks for the lines that a cut of `piece` at offset o (0 <= o <
+/// length) reads: the byte there and, of its breaks, both ends and where an
+/// even spread puts o, which the break search reads first. Reads nothing
+/// itself: called as soon as a piece is found, the misses overlap.
+void prefetchCut(const Piece& piece, int32_t o) noexcept;
 
 template <class Write>
 Str Str::written(int32_t capacity, Write write) {

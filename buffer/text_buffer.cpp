@@ -857,10 +857,8 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
   // The piece after the gap cut at idx, as insertText cuts it.
   if (const int32_t o = idx - narrow(before.length); o > 0) {
     const Piece head = region.at(at);
-    // The cut reads the breaks around o, the rules below the bytes next to
-    // it: asked for at once, their misses overlap.
-    head.breaks.prefetchFor(o, head.text.length());
-    __builtin_prefetch(head.text.view().data() + o - 1);
+    // The rules below read the byte before o.
+    prefetchCut(head, o - 1);
     region.set(at, Piece{head.text.prefix(o), head.breaks.prefixBefore(o)});
     line = addChecked(line, region.at(at).breaks.count());
     ++at;

@@ -160,15 +160,7 @@ TextBuffer eraseText(const TextBuffer& buffer, int32_t start, int32_t count) {
   // answers for a short run, a cursor at its last byte for any other.
   const TextBuffer moved = moveGapToIdx(buffer, start);
   const Piece* head = pieceAfterGap(moved);
-  if (head != nullptr && start - moved.gapIdx < head->text.length()) {
-    // The cut reads the breaks around start, the checks the last erased
-    // byte: asked for at once, their misses overlap.
-    const int32_t o = start - moved.gapIdx;
-    head->breaks.prefetchFor(o, head->text.length());
-    if (end - moved.gapIdx <= head->text.length()) {
-      __builtin_prefetch(head->text.view().data() + (end - moved.gapIdx) - 1);
-    }
-  }
+  if (head != nullptr) prefetchCut(*head, start - moved.gapIdx);
   if (head == nullptr || moved.gapIdx + static_cast<int64_t>(head->text.length()) < end) {
     if (!TextCursor(moved, start + count - 1).valid()) throwSubscript();
   }

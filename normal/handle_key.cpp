@@ -55,7 +55,7 @@ bool deletableAt(const TextBuffer& buffer, int32_t c) {
   if (c >= 0 && !t.valid()) return false;  // nothing at or beyond the end
   // The cut reads the piece's breaks around c: asked for now, they come in
   // while the byte does.
-  if (t.valid()) t.piece().breaks.prefetchFor(t.offset(), t.piece().text.length());
+  if (t.valid()) prefetchCut(t.piece(), t.offset());
   return t.get() != '\n';
 }
 
