@@ -27,7 +27,8 @@ else
   # goal or info row's name (goal/scan/..., info/scan/... make "scan"), or
   # the first part of any other row's; the plot rows of the edits
   # (edits/project/..., edits/rope/...) share their series with "growth".
-  groups=$("$bench" --benchmark_list_tests | awk -F/ '
+  rows=$("$bench" --benchmark_list_tests)
+  groups=$(printf '%s\n' "$rows" | awk -F/ '
     { g = ($1 == "goal" || $1 == "info") ? $2 : ($1 == "edits" ? "growth" : $1) }
     !(g in seen) { seen[g] = 1; print g }')
   parts="$out/results-parts"
@@ -51,7 +52,7 @@ else
     if [ "$first" = 1 ]; then cat "$f"; first=0; else grep '^"' "$f" || true; fi
   done > "$out/results.csv"
   # Every listed row ran once (repeated rows report aggregates: _mean ...).
-  listed=$("$bench" --benchmark_list_tests | wc -l)
+  listed=$(printf '%s\n' "$rows" | wc -l)
   ran=$(grep '^"' "$out/results.csv" | cut -d, -f1 | sed -E 's/"//g; s/_(mean|median|stddev|cv|min)$//' |
     sort -u | wc -l)
   if [ "$ran" != "$listed" ]; then
