@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -246,6 +247,29 @@ int writeText(int fd, const TextBuffer& buffer) {
   return failure;
 }
 
+// The name of the file that the link `path` leads to. The kernel follows
+// the link first, in an open() that reads nothing, so that its own rules for
+// links hold as they do for any open (where links in shared sticky folders
+// are protected, one planted there by another user is refused); the name
+// comes from realpath(), which resolves the links by itself, and must name
+// the file that open() reached.
+std::string linkTarget(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) outputFailed(path, errno);
+  const Descriptor reached(fd);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) outputFailed(path, errno);
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) outputFailed(path, errno);
+  std::string target = resolved;
+  std::free(resolved);
+  struct stat named {};
+  if (::stat(target.c_str(), &named) != 0) outputFailed(path, errno);
+  // The link changed between the two: nothing is written.
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) outputFailed(path, EAGAIN);
+  return target;
+}
+
 }  // namespace
 
 TextBuffer loadFile(const std::string& path) {
@@ -260,12 +284,7 @@ void saveFile(const TextBuffer& buffer, const std::string& path) {
   // A link is followed: the file it names is replaced, the link kept.
   std::string target = path;
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) outputFailed(path, errno);
-    target = resolved;
-    std::free(resolved);
-  }
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) target = linkTarget(path);
   bool exists = true;
   if (::stat(target.c_str(), &info) != 0) {
     if (errno != ENOENT) outputFailed(path, errno);

@@ -26,7 +26,10 @@ std::optional<TextBuffer> loadFileIfExists(const std::string& path);
 /// Writes the text to a new file in the same folder, flushes it to disk and
 /// renames it over `path`, keeping the old file's permission bits (new
 /// files get 0666 minus the umask); then flushes the folder. A `path` that
-/// is a symbolic link has the file it names replaced, the link kept. On any
+/// is a symbolic link has the file it names replaced, the link kept; the
+/// link is followed only where the kernel would follow it for an open()
+/// (which refuses, where it protects them, links that another user put in a
+/// shared sticky folder: [acces]), and a link to no file fails ([noent]). On any
 /// failure before the rename the temporary file is removed, the old file
 /// stays exactly as it was, and IoError `Io: output "<path>" failed with
 /// SysErr: ... [name]` is raised (a folder at `path`: [isdir]; an old file

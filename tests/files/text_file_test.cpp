@@ -4,6 +4,7 @@
 // bytes as they were and no temporary file behind.
 #include "modal/files/text_file.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -298,6 +299,50 @@ TEST_F(FileTest, SaveOverAFileTheCallerMayNotWriteFails) {
   struct stat info {};
   ASSERT_EQ(::stat(old.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 0u);
+}
+
+// A link that another user put in a shared sticky folder (as /tmp is) is
+// not followed where the kernel protects such links, as an open() of it is
+// refused: the file it names stays as it was. The protection is switched on
+// for the test where it is off and the test may do so (as root), and put
+// back after.
+TEST_F(FileTest, SaveRefusesALinkThatTheKernelWouldNotFollow) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "not running as root, so no link can belong to another user";
+  const fs::path setting = "/proc/sys/fs/protected_symlinks";
+  const std::string was = readBytes(setting);
+  if (was.empty()) GTEST_SKIP() << "cannot read " << setting;
+  struct PutBack {
+    const fs::path& setting;
+    std::string value;
+    ~PutBack() {
+      if (!value.empty()) std::ofstream(setting) << value;
+    }
+  } putBack{setting, was[0] == '0' ? was : std::string()};
+  if (was[0] == '0') {
+    std::ofstream(setting) << "1\n";
+    if (readBytes(setting).substr(0, 1) != "1")
+      GTEST_SKIP() << "cannot switch on the kernel's protection of links (" << setting << ")";
+  }
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const fs::path old = dir_ / "old.txt";
+  writeBytes(old, kOld);
+  const fs::path planted = shared / "notes.txt";
+  fs::create_symlink(old, planted);
+  ASSERT_EQ(::lchown(planted.c_str(), 4321, 4321), 0);
+  const int fd = ::open(planted.c_str(), O_RDONLY);
+  if (fd >= 0) ::close(fd);
+  ASSERT_LT(fd, 0) << "the kernel followed the link";
+  expectFailedSave({planted.string(), "Permission denied [acces]"}, old, shared);
+  EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"old.txt", "shared"}));
+
+  // The folder owner's own link there is followed as before.
+  const fs::path own = shared / "own.txt";
+  fs::create_symlink(old, own);
+  saveFile(fromString("through root's link"), own.string());
+  EXPECT_EQ(readBytes(old), "through root's link");
 }
 
 TEST_F(FileTest, SaveOntoAFullDiskFails) {
