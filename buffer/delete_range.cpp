@@ -49,46 +49,12 @@ Forward deleteForward(const detail::TreeNode* root, int32_t end) {
   return Forward{place.index + 1, true, suffixOf(p, subChecked(end, q))};
 }
 
-}  // namespace
-
-TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
-  if (count <= 0) return buffer;
-  const int32_t end = addChecked(start, count);
-  if (start < buffer.gapIdx && !buffer.rightPieces.empty()) throwSubscript();
-  if (buffer.rightPieces.empty()) return buffer;
-
-  // A run inside the piece after the gap (an "x", a forward delete): that
-  // piece is replaced by its prefix before the gap and its suffix after
-  // it, which become the gap's edges; no tree path is copied. The general
-  // case below gives the same pieces.
-  const Piece& head = buffer.rightPieces.head();
-  if (!head.text.empty() && int64_t{end} <= int64_t{buffer.gapIdx} + head.text.length()) {
-    const int32_t pe = addChecked(buffer.gapIdx, head.text.length());
-    const int32_t o = subChecked(start, buffer.gapIdx);
-    Piece pieces[2];
-    int32_t m = 0;
-    if (o > 0) pieces[m++] = prefixOf(head, o);
-    const int32_t before = m;
-    if (end < pe) pieces[m++] = suffixOf(head, subChecked(end, buffer.gapIdx));
-    return detail::replaceAfterGap(buffer, pieces, m, before);
-  }
-
-  // The pieces that end before start cross the gap as in a move to start;
-  // after such a move (the usual case) there are none. The piece after the
-  // gap (`head`) is the one the fused tree holds at its gap, so the move is
-  // made first when start lies past it, and the buffer's own tree is fused
-  // only when it is kept.
-  detail::Fused f;
-  int32_t idx = buffer.gapIdx;
-  int32_t line = buffer.gapLine;
-  if (int64_t{start} > int64_t{idx} + head.text.length()) {
-    const TextBuffer moved = moveGapToIdx(buffer, start);
-    f = detail::fused(moved);
-    idx = moved.gapIdx;
-    line = moved.gapLine;
-  } else {
-    f = detail::fused(buffer);
-  }
+// The deletion of [start, end) from the pieces of `f`, the fused tree of a
+// buffer whose gap (f.gap pieces left, at idx and line) lies at or before
+// start, with no piece ending before start right of it but empty ones: the
+// pieces are cut in the tree, none is joined but the prefix that the run
+// goes on from.
+TextBuffer deleteFromFused(detail::Fused f, int32_t idx, int32_t line, int32_t start, int32_t end) {
   detail::TreeRef t = std::move(f.root);
   const int32_t g = f.gap;
 
@@ -148,6 +114,47 @@ TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
   t = detail::spliceTreeTaking(t, from, to, pieces, m);
   idx = start;
   return detail::bufferOf(t, gap, idx, gapLine);
+}
+
+}  // namespace
+
+TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start) {
+  if (count <= 0) return buffer;
+  const int32_t end = addChecked(start, count);
+  if (start < buffer.gapIdx && !buffer.rightPieces.empty()) throwSubscript();
+  if (buffer.rightPieces.empty()) return buffer;
+
+  // A run inside the piece after the gap (an "x", a forward delete): that
+  // piece is replaced by its prefix before the gap and its suffix after
+  // it, which become the gap's edges; no tree path is copied. The general
+  // case below gives the same pieces.
+  const Piece& head = buffer.rightPieces.head();
+  if (!head.text.empty() && int64_t{end} <= int64_t{buffer.gapIdx} + head.text.length()) {
+    const int32_t pe = addChecked(buffer.gapIdx, head.text.length());
+    const int32_t o = subChecked(start, buffer.gapIdx);
+    Piece pieces[2];
+    int32_t m = 0;
+    if (o > 0) pieces[m++] = prefixOf(head, o);
+    const int32_t before = m;
+    if (end < pe) pieces[m++] = suffixOf(head, subChecked(end, buffer.gapIdx));
+    return detail::replaceAfterGap(buffer, pieces, m, before);
+  }
+
+  // The pieces that end before start cross the gap as in a move to start;
+  // after such a move (the usual case) there are none. The piece after the
+  // gap (`head`) is the one the fused tree holds at its gap, so the move is
+  // made first when start lies past it, and the buffer's own tree is fused
+  // only when it is kept.
+  if (int64_t{start} > int64_t{buffer.gapIdx} + head.text.length()) {
+    return detail::deleteAfterMove(moveGapToIdx(buffer, start), count, start);
+  }
+  return deleteFromFused(detail::fused(buffer), buffer.gapIdx, buffer.gapLine, start, end);
+}
+
+TextBuffer detail::deleteAfterMove(const TextBuffer& moved, int32_t count, int32_t start) {
+  if (count <= 0) return moved;
+  return deleteFromFused(detail::fused(moved), moved.gapIdx, moved.gapLine, start,
+                         addChecked(start, count));
 }
 
 }  // namespace modal

@@ -17,4 +17,14 @@ namespace modal {
 /// lies left of the gap while the right side holds a piece.
 TextBuffer deleteRange(const TextBuffer& buffer, int32_t count, int32_t start);
 
+namespace detail {
+
+/// What deleteRange(buffer, count, start) gives for a start past the piece
+/// after the buffer's gap, from `moved`, which must be moveGapToIdx(buffer,
+/// start): the pieces are cut in the tree. For a caller that makes that move
+/// itself, before it knows whether it deletes (as "x" does).
+TextBuffer deleteAfterMove(const TextBuffer& moved, int32_t count, int32_t start);
+
+}  // namespace detail
+
 }  // namespace modal

@@ -47,18 +47,6 @@ int32_t clampNear(TextCursor& t, const TextBuffer& buffer, int32_t m) {
   return clampToText(m, n);
 }
 
-// True when "x" has a byte to delete at c: there is one, and it is not a
-// line break. Raises SubscriptError for c < 0. (The cursor it reads with
-// is gone before the caller replaces the buffer.)
-bool deletableAt(const TextBuffer& buffer, int32_t c) {
-  TextCursor t(buffer, c);
-  if (c >= 0 && !t.valid()) return false;  // nothing at or beyond the end
-  // The cut reads the piece's breaks around c: asked for now, they come in
-  // while the byte does.
-  if (t.valid()) prefetchCut(t.piece(), t.offset());
-  return t.get() != '\n';
-}
-
 // True when moveGapToIdx(buffer, c) would give `buffer` back as it is: c is
 // the gap, or it lies inside or at the end of the (non-empty) piece after
 // the gap, whose end fits an int32_t (moveGapToIdx raises OverflowError
@@ -146,15 +134,38 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
   TextBuffer b = state.buffer;
   bool deleted = false;
   while (count > 0) {
-    // deleteRange moves the gap to c itself when c lies past the piece after
-    // the gap, as moveGapToIdx would; only a move left, or one that ends the
-    // key, is made here.
-    if (!deletableAt(b, c)) {
+    // The byte at c decides whether it goes, but the gap moves to c either
+    // way; so when it must move, the byte and the breaks that the cut reads
+    // are asked for first, and come in from memory while the move is made.
+    // The cursor reads `b`, which stays as it is until the byte is read.
+    TextCursor t(b, c);
+    if (c >= 0 && !t.valid()) {  // nothing at or beyond the end
       b = moveGapToIdx(b, c);
       break;
     }
-    if (c < b.gapIdx) b = moveGapToIdx(b, c);
-    b = deleteRange(b, 1, c);
+    if (!t.valid()) t.get();  // c < 0: raises SubscriptError, as a read there does
+    prefetchCut(t.piece(), t.offset());
+    const Piece* head = b.rightPieces.empty() ? nullptr : &b.rightPieces.head();
+    const bool left = c < b.gapIdx;
+    // deleteRange makes a move right itself when c lies past the piece
+    // after the gap, then cuts in the tree: deleteAfterMove is that second
+    // part.
+    const bool right =
+        !left && head != nullptr && int64_t{c} > int64_t{b.gapIdx} + head->text.length();
+    if (left || right) {
+      TextBuffer moved = moveGapToIdx(b, c);
+      if (t.get() == '\n') {
+        b = std::move(moved);
+        break;
+      }
+      b = left ? deleteRange(moved, 1, c) : detail::deleteAfterMove(moved, 1, c);
+    } else {
+      if (t.get() == '\n') {
+        b = moveGapToIdx(b, c);
+        break;
+      }
+      b = deleteRange(b, 1, c);
+    }
     deleted = true;
     count = subChecked(count, 1);
   }
