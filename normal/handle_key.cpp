@@ -117,6 +117,34 @@ EditorState repeatStep(int32_t (*step)(TextCursor&), int32_t count, const Editor
   return newEditorState(std::move(b), c);
 }
 
+// One "x" at c on `buffer`, read by t (a cursor on it at c): the buffer
+// without the byte at c when it is one to delete (`deleted` then true), else
+// with the gap moved to c. The byte decides whether it goes, but the gap
+// moves to c either way; so when it must move, the byte and the breaks that
+// the cut reads are asked for first, and come in from memory while the
+// move is made. Raises SubscriptError for c < 0.
+TextBuffer deleteOneAt(const TextBuffer& buffer, TextCursor& t, int32_t c, bool& deleted) {
+  deleted = false;
+  if (c >= 0 && !t.valid()) return moveGapToIdx(buffer, c);  // nothing at or beyond the end
+  if (!t.valid()) t.get();                                   // c < 0: raises, as a read there does
+  prefetchCut(t.piece(), t.offset());
+  const Piece* head = buffer.rightPieces.empty() ? nullptr : &buffer.rightPieces.head();
+  const bool left = c < buffer.gapIdx;
+  // deleteRange makes a move right itself when c lies past the piece after
+  // the gap, then cuts in the tree: deleteAfterMove is that second part.
+  const bool right =
+      !left && head != nullptr && int64_t{c} > int64_t{buffer.gapIdx} + head->text.length();
+  if (left || right) {
+    TextBuffer moved = moveGapToIdx(buffer, c);
+    if (t.get() == '\n') return moved;
+    deleted = true;
+    return left ? deleteRange(moved, 1, c) : detail::deleteAfterMove(moved, 1, c);
+  }
+  if (t.get() == '\n') return moveGapToIdx(buffer, c);
+  deleted = true;
+  return deleteRange(buffer, 1, c);
+}
+
 }  // namespace
 
 int32_t clampToText(int32_t m, int32_t n) {
@@ -131,54 +159,32 @@ EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& stat
 EditorState deleteChars(int32_t count, const EditorState& state) {
   if (count <= 0) return state;
   const int32_t c = state.cursorIdx;
-  TextBuffer b = state.buffer;
+  TextCursor t(state.buffer, c);
   bool deleted = false;
-  while (count > 0) {
-    // The byte at c decides whether it goes, but the gap moves to c either
-    // way; so when it must move, the byte and the breaks that the cut reads
-    // are asked for first, and come in from memory while the move is made.
-    // The cursor reads `b`, which stays as it is until the byte is read.
-    TextCursor t(b, c);
-    if (c >= 0 && !t.valid()) {  // nothing at or beyond the end
-      b = moveGapToIdx(b, c);
-      break;
+  TextBuffer b = deleteOneAt(state.buffer, t, c, deleted);
+  if (!deleted) return newEditorState(std::move(b), c);
+  // When the line's last byte went (the byte now at c, which `now` reads, is
+  // a "\n" or the end), the cursor steps back onto the line's new last byte,
+  // `stepsBack` steps before it, unless that is a "\n" too.
+  const auto stepsBackOnto = [c](TextCursor& now, int32_t stepsBack) {
+    if (c == 0 || (now.valid() && now.get() != '\n')) return false;
+    now.retreat(stepsBack);
+    return now.get() != '\n';
+  };
+  bool back = false;
+  if (count == 1) {
+    // t still reads the state's text, where the byte now at c is one on.
+    t.next();
+    back = stepsBackOnto(t, 2);
+  } else {
+    for (int32_t k = 1; k < count && deleted; ++k) {
+      TextCursor u(b, c);
+      b = deleteOneAt(b, u, c, deleted);
     }
-    if (!t.valid()) t.get();  // c < 0: raises SubscriptError, as a read there does
-    prefetchCut(t.piece(), t.offset());
-    const Piece* head = b.rightPieces.empty() ? nullptr : &b.rightPieces.head();
-    const bool left = c < b.gapIdx;
-    // deleteRange makes a move right itself when c lies past the piece
-    // after the gap, then cuts in the tree: deleteAfterMove is that second
-    // part.
-    const bool right =
-        !left && head != nullptr && int64_t{c} > int64_t{b.gapIdx} + head->text.length();
-    if (left || right) {
-      TextBuffer moved = moveGapToIdx(b, c);
-      if (t.get() == '\n') {
-        b = std::move(moved);
-        break;
-      }
-      b = left ? deleteRange(moved, 1, c) : detail::deleteAfterMove(moved, 1, c);
-    } else {
-      if (t.get() == '\n') {
-        b = moveGapToIdx(b, c);
-        break;
-      }
-      b = deleteRange(b, 1, c);
-    }
-    deleted = true;
-    count = subChecked(count, 1);
+    TextCursor now(b, c);
+    back = stepsBackOnto(now, 1);
   }
-  int32_t cursor = c;
-  if (deleted && c > 0) {
-    // When the line's last byte went, step back onto its new last byte.
-    TextCursor t(b, c);
-    if (!t.valid() || t.get() == '\n') {
-      t.prev();
-      if (t.get() != '\n') cursor = subChecked(c, 1);
-    }
-  }
-  return newEditorState(std::move(b), cursor);
+  return newEditorState(std::move(b), back ? subChecked(c, 1) : c);
 }
 
 EditorState handleKey(unsigned char key, const EditorState& state) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "modal/base/errors.hpp"
+#include "modal/buffer/delete_range.hpp"
+#include "modal/buffer/text_cursor.hpp"
 #include "modal/motions/steps.hpp"
 #include "modal/normal/handle_key.hpp"
 #include "model.hpp"
@@ -280,6 +282,73 @@ TEST(Differential, RepeatedMotionsLeaveThePiecesOfAMoveBeforeEachStep) {
             ADD_FAILURE() << "seed " << seed << ": key " << motion.key << " count " << count
                           << " from cursor " << cursor << " on " << test::describe(layout)
                           << "\n  expected " << want << "\n  got      " << got;
+          }
+        }
+      }
+    }
+  }
+}
+
+// deleteChars as its contract states it: up to `count` times, the byte at
+// the cursor deleted by deleteRange after a gap move there, until a "\n" or
+// the end; the gap moved there when nothing (more) goes; then the cursor
+// back onto the line's new last byte when the last one went.
+EditorState deletingOneAtATime(int32_t count, const EditorState& state) {
+  const int32_t c = state.cursorIdx;
+  TextBuffer b = state.buffer;
+  bool deleted = false;
+  for (; count > 0; --count) {
+    if (c >= textLength(b) || charAt(b, c) == '\n') {
+      b = moveGapToIdx(b, c);
+      break;
+    }
+    b = deleteRange(moveGapToIdx(b, c), 1, c);
+    deleted = true;
+  }
+  const int32_t n = textLength(b);
+  const bool back =
+      deleted && c > 0 && (c >= n || charAt(b, c) == '\n') && charAt(b, c - 1) != '\n';
+  return newEditorState(b, back ? c - 1 : c);
+}
+
+// "x" and deleteChars with a count read the byte before the gap move that
+// decides it, and cut in the tree or at the gap's edges; the pieces, the
+// gap and the cursor must be those of one deletion after a move at a time.
+TEST(Differential, DeleteCharsLeavesThePiecesOfOneDeletionAtATime) {
+  const std::vector<int32_t> counts = {1, 2, 3, 7, std::numeric_limits<int32_t>::max()};
+  int32_t reported = 0;
+  for (uint32_t seed = 7100; seed < 7160; ++seed) {
+    const RandomCase rc = randomCase(seed, 40);
+    const auto n = static_cast<int32_t>(rc.text.size());
+    // The gap anywhere, and a state left by an "x" (its edges at the gap).
+    const TextBuffer moved = moveGapToIdx(rc.buffer, n / 2);
+    const TextBuffer edged = n > 2 ? handleKey('x', newEditorState(moved, n / 3)).buffer : moved;
+    for (const TextBuffer* buffer : {&rc.buffer, &moved, &edged}) {
+      for (int32_t cursor = -1; cursor <= textLength(*buffer) + 1; ++cursor) {
+        const EditorState state = newEditorState(*buffer, cursor);
+        for (int32_t count : counts) {
+          const auto show = [](const EditorState& s) {
+            std::ostringstream out;
+            out << "cursor " << s.cursorIdx << ", gap line " << s.buffer.gapLine << ", "
+                << test::describe(test::layoutOf(s.buffer));
+            return out.str();
+          };
+          std::string want;
+          std::string got;
+          try {
+            want = show(deletingOneAtATime(count, state));
+          } catch (const Error& e) {
+            want = "raised " + e.message();
+          }
+          try {
+            got = show(count == 1 ? handleKey('x', state) : deleteChars(count, state));
+          } catch (const Error& e) {
+            got = "raised " + e.message();
+          }
+          if (got != want && reported++ < 10) {
+            ADD_FAILURE() << "seed " << seed << ": count " << count << " from cursor " << cursor
+                          << " on " << test::describe(test::layoutOf(*buffer)) << "\n  expected "
+                          << want << "\n  got      " << got;
           }
         }
       }
