@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/benches.hpp"
@@ -103,6 +104,47 @@ void registerScanGoals() {
           },
           n - 1, 0.5, "GB/s: a of $ / b of memchr");
     });
+
+    // Not a goal: what the machine gives over the same bytes where they lie:
+    // memchr over each of the buffer's chunks in text order, from an array
+    // of their addresses, asking for the lines of the chunks 8 ahead (the
+    // best of the distances tried) before each. A walk of the pieces cannot
+    // do better than this; over pieces whose storages lie apart it sits
+    // well below one memchr over one string.
+    if (layout != Layout::OnePiece)
+      registerScan("info/scan/$-chunk-walk" + suffix, [layout](benchmark::State& st) {
+        const std::string& text = oneLongLine();
+        const int32_t n = static_cast<int32_t>(text.size());
+        const TextBuffer buffer = layOut(text, layout);
+        std::vector<std::string_view> chunks;
+        forEachChunk(buffer, [&](std::string_view c) { chunks.push_back(c); });
+        constexpr std::size_t kAhead = 8;
+        scanGoal(
+            st,
+            [&] {
+              int64_t at = 0;
+              for (std::size_t i = 0; i < chunks.size(); ++i) {
+                if (i + kAhead < chunks.size()) {
+                  const std::string_view next = chunks[i + kAhead];
+                  for (std::size_t l = 0; l < next.size(); l += 64)
+                    __builtin_prefetch(next.data() + l);
+                }
+                const std::string_view c = chunks[i];
+                if (const void* hit = std::memchr(c.data(), '\n', c.size())) {
+                  return static_cast<int32_t>(at + (static_cast<const char*>(hit) - c.data()) - 1);
+                }
+                at += static_cast<int64_t>(c.size());
+              }
+              return -1;
+            },
+            n - 2,
+            [&] {
+              const void* hit = std::memchr(text.data() + 1, '\n', text.size() - 1);
+              benchmark::DoNotOptimize(hit);
+              return static_cast<const char*>(hit) - text.data();
+            },
+            n - 1, 0.5, "GB/s: a of memchr over each chunk / b of memchr over one string");
+      });
 
     registerScan("goal/scan/j-long-lines" + suffix, [layout](benchmark::State& st) {
       const std::string& text = manyLongLines();
