@@ -164,8 +164,9 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
   TextBuffer b = deleteOneAt(state.buffer, t, c, deleted);
   if (!deleted) return newEditorState(std::move(b), c);
   // When the line's last byte went (the byte now at c, which `now` reads, is
-  // a "\n" or the end), the cursor steps back onto the line's new last byte,
-  // `stepsBack` steps before it, unless that is a "\n" too.
+  // a "\n" or the end), the cursor steps back onto the byte before c, the
+  // line's new last byte, unless that is a "\n" too; `now` reaches that
+  // byte `stepsBack` steps back.
   const auto stepsBackOnto = [c](TextCursor& now, int32_t stepsBack) {
     if (c == 0 || (now.valid() && now.get() != '\n')) return false;
     now.retreat(stepsBack);
