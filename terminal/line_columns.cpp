@@ -232,6 +232,7 @@ void appendCellText(std::string& out, const Cell& cell, std::string_view bytes) 
   const auto b = static_cast<unsigned char>(bytes[0]);
   switch (cell.kind) {
     case CellKind::text:
+      if (cell.width == 0 && out.empty()) return;
       out.append(bytes.substr(0, static_cast<std::size_t>(cell.length)));
       return;
     case CellKind::tab:

@@ -56,7 +56,10 @@ struct Cell {
 /// `bytes` must not be empty nor start with "\n".
 Cell decodeCell(std::string_view bytes, int64_t column);
 
-/// What the cell shows, given its bytes (the first `cell.length` of `bytes`).
+/// What the cell shows, given its bytes (the first `cell.length` of `bytes`),
+/// appended to `out`, a row from its first column. A character of no width
+/// shows nothing at the start of a row: a terminal would put it on the cell
+/// before, the last one of the row above.
 void appendCellText(std::string& out, const Cell& cell, std::string_view bytes);
 
 /// Where a read of a line stopped: a cell start (or the line's end) with

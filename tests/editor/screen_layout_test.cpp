@@ -117,7 +117,21 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 4,
                 {"   x", "5678", "~"},
-                3}));
+                3},
+        // A terminal puts a character of no width on the cell before it,
+        // which for a row's first column is the last cell of the row above.
+        RowCase{"a character of no width does not start a row",
+                "ab\n\xCC\x81x\n",
+                0,
+                10,
+                {"ab", "x", "~"},
+                0},
+        RowCase{"nor a row scrolled sideways to it",
+                "0123456789\nabc\xCC\x81x\n",
+                8,
+                6,
+                {"345678", "x", "~"},
+                5}));
 
 TEST_F(Layout, ACursorMovedOffTheBottomStaysOnTheLastRow) {
   std::string text;
@@ -201,6 +215,11 @@ TEST_F(Layout, TheStatusLineSaysFileModifiedModePositionCountAndMessage) {
   EXPECT_EQ(f.status, "f.txt [+]  INSERT  2:5");
   f = layoutFrame(s, View{}, 4, 12);
   EXPECT_EQ(f.status, "f.txt [+]  I");
+}
+
+TEST_F(Layout, ACharacterOfNoWidthDoesNotStartTheStatusLine) {
+  const Session s = newSession(fromString("ab\n"), "\xCC\x81name");
+  EXPECT_EQ(layoutFrame(s, View{}, 4, 20).status, "name  NORMAL  1:1");
 }
 
 TEST_F(Layout, TheCommandLineTakesTheStatusLineAndTheCursor) {
@@ -301,14 +320,15 @@ std::vector<ReferenceCell> referenceCells(const std::string& line) {
   return cells;
 }
 
-// The row of `line` in the columns [left, left + width).
+// The row of `line` in the columns [left, left + width); a character of no
+// width does not start it.
 std::string referenceRow(const std::string& line, int64_t left, int64_t width) {
   std::string row;
   for (const ReferenceCell& cell : referenceCells(line)) {
     if (cell.column >= left + width) break;
     const int64_t end = cell.column + cell.width;
     if (cell.column >= left && end <= left + width) {
-      row += cell.text;
+      if (cell.width > 0 || !row.empty()) row += cell.text;
     } else {
       for (int64_t x = std::max(cell.column, left); x < std::min(end, left + width); ++x)
         row += ' ';

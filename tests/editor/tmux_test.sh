@@ -340,6 +340,23 @@ SCREEN
   wait_exit
 }
 
+# A character of no width at the start of a line stays on its own row: the
+# terminal would put it on the cell before, the last one of the row above.
+case_no_width_at_a_row_start() {
+  printf 'abcdefghijkl\n\xcc\x81x\n' >text.txt
+  start 12 4 "'$program' text.txt"
+  wait_for "text.txt  NO"
+  expect_screen <<'SCREEN'
+abcdefghijkl
+x
+~
+text.txt  NO
+SCREEN
+  type_text ":q"
+  press Enter
+  wait_exit
+}
+
 case_signals_restore_the_terminal() {
   local signal expected pid
   for signal in TERM HUP; do
