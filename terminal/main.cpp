@@ -73,6 +73,12 @@ void installSignalHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // Keys do not raise SIGINT in raw mode, but kill can: caught here, it
+  // ends the program as the two above do, instead of through the handler
+  // that the terminal library would install, which restores the terminal
+  // inside the signal handler (perhaps in the middle of a frame's output)
+  // and exits with status 1.
+  sigaction(SIGINT, &action, nullptr);
   // A write over the file-size limit then fails with EFBIG, which a save
   // reports like any other failure, instead of ending the program with the
   // text unsaved and the temporary file left behind.

@@ -359,7 +359,7 @@ SCREEN
 
 case_signals_restore_the_terminal() {
   local signal expected pid
-  for signal in TERM HUP; do
+  for signal in TERM HUP INT; do
     rm -f status stty
     printf 'text\n' >text.txt
     start 30 5 "'$program' text.txt"
