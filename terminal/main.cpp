@@ -3,9 +3,11 @@
 // session's requests, and copies each frame to the screen through ncurses.
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -148,6 +150,16 @@ modal::Session carryOut(const modal::Session& session) {
   return modal::saveSucceeded(session, *save, sameFile(save->path, session.fileName));
 }
 
+// True when the terminal's input has ended for good (hung up or closed).
+bool inputHungUp() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&input, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // Runs the editor until a quit or a signal; returns the signal, or 0.
 int edit(modal::Session session) {
   TerminalMode mode;
@@ -156,7 +168,14 @@ int edit(modal::Session session) {
   draw(frame);
   while (caughtSignal == 0) {
     const int ch = getch();
-    if (ch == ERR) continue;
+    if (ch == ERR) {
+      // No key in time, or none ever again: a terminal that went away
+      // without a SIGHUP reaching the program (the shell in it ignored
+      // the hangup) gives ERR at once, each time. That ends the program as
+      // the hangup would.
+      if (inputHungUp()) return SIGHUP;
+      continue;
+    }
     if (ch != KEY_RESIZE) {
       const auto key = sessionKey(ch);
       if (!key) continue;

@@ -377,6 +377,28 @@ case_signals_restore_the_terminal() {
   done
 }
 
+# A terminal that goes away without a SIGHUP for the program (the shell in
+# the pane ignores it, and so outlives the terminal) ends the program as a
+# hangup would, told by its input, instead of leaving it to spin.
+case_terminal_gone_without_a_hangup_signal() {
+  local pid i
+  printf 'text\n' >text.txt
+  start 30 5 "trap '' HUP; '$program' text.txt"
+  wait_for "NORMAL  1:1"
+  pid=$(program_pid)
+  stop
+  for i in $(seq 1 100); do
+    [ -s status ] && break
+    sleep 0.05
+  done
+  if [ ! -s status ]; then
+    kill -KILL "$pid" 2>/dev/null || true
+    fail "the program did not end when its terminal went away"
+  fi
+  expect_status $((128 + $(kill -l HUP)))
+  expect_bytes text.txt 'text\n'
+}
+
 # An error that no key handles escapes the main loop: the program runs out
 # of memory (its address space limited, while it runs, to what it has
 # mapped), as each new undo step of "o" and Esc needs more. The terminal is
