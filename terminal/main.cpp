@@ -4,9 +4,11 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -26,10 +28,19 @@ namespace {
 using modal::Key;
 
 volatile std::sig_atomic_t caughtSignal = 0;
+volatile std::sig_atomic_t sizeChanged = 0;
 
 extern "C" void onSignal(int sig) {
   caughtSignal = sig;
 }
+
+extern "C" void onResize(int) {
+  sizeChanged = 1;
+}
+
+// The most rows and columns the terminal library holds (its sizes are
+// 16-bit): past it, its windows wrap round to negative sizes.
+constexpr int kMaxScreenSide = 32767;
 
 // The terminal in the editor's mode while this object lives; restored by
 // the destructor on every way out of the program that unwinds.
@@ -81,6 +92,13 @@ void installSignalHandlers() {
   // inside the signal handler (perhaps in the middle of a frame's output)
   // and exits with status 1.
   sigaction(SIGINT, &action, nullptr);
+  // A resize is taken here rather than by the terminal library, which
+  // would take whatever size the terminal reports (see useScreenSize). Set
+  // before the library starts, which then leaves SIGWINCH alone.
+  struct sigaction resize {};
+  resize.sa_handler = onResize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, nullptr);
   // A write over the file-size limit then fails with EFBIG, which a save
   // reports like any other failure, instead of ending the program with the
   // text unsaved and the temporary file left behind.
@@ -150,6 +168,23 @@ modal::Session carryOut(const modal::Session& session) {
   return modal::saveSucceeded(session, *save, sameFile(save->path, session.fileName));
 }
 
+// Takes the terminal's size after a SIGWINCH, each side cut to what the
+// terminal library holds; a size the terminal does not report, or that the
+// library cannot take (no memory for it), leaves the old one. The library
+// grows a screen before it shrinks it, so that a very tall screen turned
+// very wide would pass through one both tall and wide (gigabytes): the
+// screen shrinks to the smaller of the two sizes on each side first.
+void useScreenSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return;
+  }
+  const int rows = std::min<int>(size.ws_row, kMaxScreenSide);
+  const int columns = std::min<int>(size.ws_col, kMaxScreenSide);
+  resizeterm(std::min(rows, LINES), std::min(columns, COLS));
+  resizeterm(rows, columns);
+}
+
 // True when the terminal's input has ended for good (hung up or closed).
 bool inputHungUp() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -168,6 +203,12 @@ int edit(modal::Session session) {
   draw(frame);
   while (caughtSignal == 0) {
     const int ch = getch();
+    if (sizeChanged != 0) {
+      sizeChanged = 0;
+      useScreenSize();
+      frame = modal::layoutFrame(session, frame.view, LINES, COLS);
+      draw(frame);
+    }
     if (ch == ERR) {
       // No key in time, or none ever again: a terminal that went away
       // without a SIGHUP reaching the program (the shell in it ignored

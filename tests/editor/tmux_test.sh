@@ -277,6 +277,29 @@ SCREEN
   expect_status 0
 }
 
+# A terminal that reports more rows or columns than the terminal library
+# holds (its sizes are 16-bit) is used at the largest size it does hold.
+case_resize_beyond_what_the_library_holds() {
+  local tty
+  printf 'text\n' >text.txt
+  start 30 5 "'$program' text.txt"
+  wait_for "NORMAL  1:1"
+  tty=$(tmux -L "$socket" display -p -t main '#{pane_tty}')
+  stty -F "$tty" rows 40000 cols 30
+  sleep 0.3
+  type_text "x"
+  wait_for "ext"
+  # The pane stays 30 columns wide, which the program no longer knows: the
+  # screen is not compared from here on, only the keys' effect.
+  stty -F "$tty" rows 5 cols 40000
+  sleep 0.3
+  type_text "x:wq"
+  press Enter
+  wait_exit
+  expect_status 0
+  expect_bytes text.txt 'xt\n'
+}
+
 case_missing_file_is_created_on_write() {
   start 40 5 "'$program' new.txt"
   wait_for "new file"
