@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -54,6 +55,15 @@ class TerminalMode {
     }
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) throw modal::FailError("the terminal could not be set up (TERM?)");
+    // Without cursor movement (TERM=dumb, say) the frames would run
+    // together into a stream of text that shows nothing of the screen.
+    // tigetstr gives (char*)-1 for a name that is no string capability.
+    const char* move = tigetstr("cup");
+    if (move == nullptr || reinterpret_cast<std::intptr_t>(move) == -1) {
+      endwin();
+      delscreen(screen_);
+      throw modal::FailError("the terminal cannot move its cursor (TERM?)");
+    }
     raw();
     noecho();
     nonl();

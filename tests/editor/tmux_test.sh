@@ -481,6 +481,18 @@ case_not_a_terminal() {
     fail "unexpected message on standard error: $(cat err)"
 }
 
+# A terminal that cannot move its cursor cannot show a screen: the program
+# says so and ends, with the terminal as it was.
+case_terminal_without_cursor_movement() {
+  printf 'text\n' >text.txt
+  start 60 5 "TERM=dumb '$program' text.txt 2>err"
+  wait_exit
+  expect_status 1
+  expect_restored
+  grep -q 'modal-edit: Fail: the terminal cannot move its cursor (TERM?)' err ||
+    fail "unexpected message on standard error: $(cat err)"
+}
+
 case_save_into_read_only_folder() {
   if [ "$unprivileged" = none ]; then
     echo "skipped [$current]: running as root without setpriv or a user nobody, so" \
