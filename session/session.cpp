@@ -196,6 +196,7 @@ Session normalKey(Session s, Key key) {
     case ':':
       s.mode = Mode::commandLine;
       s.commandLine.clear();
+      s.commandLineCut = false;
       return s;
     case kEscape:
       return s;
@@ -273,6 +274,11 @@ Session commandLineKey(Session s, Key key) {
     s.mode = Mode::normal;
     const std::string line = std::move(s.commandLine);
     s.commandLine.clear();
+    if (s.commandLineCut) {
+      s.message = "Not run: the command line was longer than " + std::to_string(kCommandLineLimit) +
+                  " bytes";
+      return s;
+    }
     return runCommand(std::move(s), line);
   }
   if (key == kBackspace || key == '\b') {
@@ -283,7 +289,13 @@ Session commandLineKey(Session s, Key key) {
     }
     return s;
   }
-  if (insertsItself(key)) s.commandLine.push_back(static_cast<char>(key));
+  if (insertsItself(key)) {
+    if (s.commandLine.size() < static_cast<std::size_t>(kCommandLineLimit)) {
+      s.commandLine.push_back(static_cast<char>(key));
+    } else {
+      s.commandLineCut = true;
+    }
+  }
   return s;
 }
 
@@ -294,6 +306,7 @@ Session newSession(TextBuffer text, std::string fileName, std::string message) {
                  Mode::normal,
                  0,
                  {},
+                 false,
                  std::move(fileName),
                  false,
                  std::move(message),

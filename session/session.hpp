@@ -5,6 +5,7 @@
 // saveSucceeded / saveFailed.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ namespace modal {
 /// What the keys do: move and run commands, insert text, or edit the
 /// command line after ":".
 enum class Mode { normal, insert, commandLine };
+
+/// The most bytes the command line holds: the longest path the system
+/// opens and room for the command before it, so no command that could run
+/// is refused, while a key on the command line (which the status line
+/// measures whole) costs a bounded amount whatever is pasted there. Bytes
+/// typed past it are dropped, and the line is then not run.
+inline constexpr int32_t kCommandLineLimit = PATH_MAX + 16;
 
 /// Write the text to `path` (":w", ":w NAME", ":wq"); quit afterwards when
 /// `quitAfter` is set and the write succeeded.
@@ -63,6 +71,9 @@ struct Session {
   int32_t count = 0;
   /// The bytes typed after ":" (command-line mode only).
   std::string commandLine;
+  /// True when bytes typed on this command line were dropped at
+  /// kCommandLineLimit: Enter then runs nothing.
+  bool commandLineCut = false;
   /// The file the text came from and ":w" writes to.
   std::string fileName;
   /// True when the text was changed since it was read or last written.

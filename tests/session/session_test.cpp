@@ -282,6 +282,29 @@ TEST(CommandLine, TypedBytesGoToTheLineNotTheText) {
   EXPECT_EQ(textNow(s), "ab\n");
 }
 
+// The command line holds at most kCommandLineLimit bytes, so that a key
+// there costs a bounded amount whatever is pasted; a line typed longer is
+// not run (its end is lost, and a path cut short would name another file).
+TEST(CommandLine, ALineLongerThanTheLimitIsNotRun) {
+  const std::string path(static_cast<std::size_t>(kCommandLineLimit) - 2, 'p');
+  const Session full = press(sessionOn("ab\n"), ":w " + path);
+  EXPECT_EQ(full.commandLine.size(), static_cast<std::size_t>(kCommandLineLimit));
+  const Session run = press(full, "<CR>");
+  EXPECT_TRUE(sameRequest(run.request, SaveRequest{path, false}));
+
+  const Session over = press(full, "qrs");
+  EXPECT_EQ(over.commandLine.size(), static_cast<std::size_t>(kCommandLineLimit));
+  for (const char* keys : {"<CR>", "<BS><BS><BS><BS><CR>"}) {
+    const Session refused = press(over, keys);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(refused.request)) << keys;
+    EXPECT_EQ(refused.mode, Mode::normal) << keys;
+    EXPECT_NE(refused.message.find("longer than"), std::string::npos) << refused.message;
+  }
+  // A new command line starts afresh.
+  const Session again = press(press(over, "<Esc>"), ":q<CR>");
+  EXPECT_TRUE(std::holds_alternative<QuitRequest>(again.request));
+}
+
 TEST(Saving, ASaveOfTheOwnFileClearsModifiedAndMayQuit) {
   Session s = press(sessionOn("ab\n"), "x:wq<CR>");
   const SaveRequest request = std::get<SaveRequest>(s.request);
