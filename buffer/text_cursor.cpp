@@ -180,7 +180,7 @@ int32_t TextCursor::descendToByte(LeafWalk& walk, int64_t target, int64_t& start
 // when that leaf is a neighbour of walk's, through the parent's parent when
 // it is the first (last) leaf of the parent after (before) walk's, by a
 // descent otherwise.
-const Piece& TextCursor::pieceOn(LeafWalk& walk, int32_t i) const noexcept {
+const Piece& TextCursor::pieceAway(LeafWalk& walk, int32_t i) const noexcept {
   detail::LeafSpot& s = walk.spot;
   if (s.leaf == nullptr) {
     descend(walk, i);

@@ -118,7 +118,16 @@ class TextCursor {
   int64_t descendBy(LeafWalk& walk, int64_t target, bool byBytes) const noexcept;
   void descend(LeafWalk& walk, int32_t i) const noexcept;
   int32_t descendToByte(LeafWalk& walk, int64_t target, int64_t& start) const noexcept;
-  const Piece& pieceOn(LeafWalk& walk, int32_t i) const noexcept;
+  // Piece i of the tree: inline while it lies in walk's leaf, as most steps
+  // of a walk find it; pieceAway otherwise.
+  const Piece& pieceOn(LeafWalk& walk, int32_t i) const noexcept {
+    const detail::LeafSpot& s = walk.spot;
+    if (s.leaf != nullptr && i >= s.first && i < s.first + s.leaf->count) {
+      return s.leaf->pieceArray()[i - s.first];
+    }
+    return pieceAway(walk, i);
+  }
+  const Piece& pieceAway(LeafWalk& walk, int32_t i) const noexcept;
   // Asks for the bytes of the pieces ahead of the anchor, piece i, on a
   // walk in `direction` (1 or -1), before the walk reads them.
   void prefetchAhead(int32_t i, int32_t direction) noexcept;
