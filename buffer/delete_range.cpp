@@ -72,7 +72,9 @@ TextBuffer deleteFromFused(detail::Fused f, int32_t idx, int32_t line, int32_t s
   }
   if (g >= t.pieces()) return detail::bufferOf(t, g, idx, line);
 
-  const Piece p = *at;
+  // `at` lies in t, which holds it until the splice below replaces t; p is
+  // not read after that.
+  const Piece& p = *at;
   const int32_t pe = addChecked(idx, p.text.length());
   if (start == pe) {
     // start is the end of p: p goes to the left side as it is, and the run
