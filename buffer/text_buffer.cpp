@@ -856,7 +856,8 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
   int32_t line = narrow(before.breaks);
   // The piece after the gap cut at idx, as insertText cuts it.
   if (const int32_t o = idx - narrow(before.length); o > 0) {
-    const Piece head = region.at(at);
+    // Taken out of its slot, which the prefix replaces at once.
+    const Piece head = std::move(*region.slot(at));
     // The rules below read the byte before o.
     prefetchCut(head, o - 1);
     region.set(at, Piece{head.text.prefix(o), head.breaks.prefixBefore(o)});
@@ -877,7 +878,7 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
   int lastErased = -1;
   if (count > 0) {
     if (at == region.size() || count >= region.at(at).text.length()) return std::nullopt;
-    const Piece rest = region.at(at);
+    const Piece rest = std::move(*region.slot(at));  // replaced at once, as above
     lastErased = rest.text.at(count - 1);
     region.set(at, Piece{rest.text.suffix(count), rest.breaks.suffixFrom(count)});
   }
