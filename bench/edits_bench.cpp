@@ -291,17 +291,24 @@ bool hasEdges(const TextBuffer& b) {
   return detail::gapFormOf(b, g) && !g.plain();
 }
 
-// The medians of five rounds of an "x" at each probe cursor, every state
-// kept: the project's on `state` and the rope's on `rope`.
-std::pair<double, double> probeX(const EditorState& state, const Rope& rope,
-                                 const std::vector<int32_t>& probes) {
-  std::vector<double> p, r;
+// The median of five rounds of an "x" at each probe cursor, every state
+// kept: the project's on `state`.
+double probeProject(const EditorState& state, const std::vector<int32_t>& probes) {
+  std::vector<double> p;
   for (int round = 0; round < 5; ++round) {
     std::vector<EditorState> kept;
     kept.reserve(probes.size());
     const double t0 = nowNs();
     for (const int32_t c : probes) kept.push_back(handleKey('x', newEditorState(state.buffer, c)));
     p.push_back((nowNs() - t0) / static_cast<double>(probes.size()));
+  }
+  return median(p);
+}
+
+// The same for the rope, copied per state and erased at each probe cursor.
+double probeRope(const Rope& rope, const std::vector<int32_t>& probes) {
+  std::vector<double> r;
+  for (int round = 0; round < 5; ++round) {
     std::vector<Rope> ropes;
     ropes.reserve(probes.size());
     const double t1 = nowNs();
@@ -311,9 +318,12 @@ std::pair<double, double> probeX(const EditorState& state, const Rope& rope,
     }
     r.push_back((nowNs() - t1) / static_cast<double>(probes.size()));
   }
-  return {median(p), median(r)};
+  return median(r);
 }
 
+// The project's series and then the rope's, each on its own: edits made in
+// step with the other structure's would lie among its blocks in the heap,
+// and each round of probes would find the caches filled by the other's.
 const Series& growthSeries() {
   static const Series series = [] {
     Series s;
@@ -321,38 +331,47 @@ const Series& growthSeries() {
     const std::vector<int32_t> edits = randomCursors(s.counts.back(), kTextSize, 13);
     const std::vector<int32_t> probes = randomCursors(2000, kTextSize - s.counts.back() - 1, 17);
     const std::vector<int32_t> flips = randomCursors(1000, kTextSize - s.counts.back(), 23);
-    EditorState state = newEditorState(fromString(text64()), 0);
+    // The cursor of the "x" that gave the other form, per count.
+    std::vector<int32_t> otherCursors;
+    {
+      EditorState state = newEditorState(fromString(text64()), 0);
+      int32_t done = 0;
+      for (const int32_t count : s.counts) {
+        for (; done < count; ++done) {
+          state =
+              handleKey('x', newEditorState(state.buffer, edits[static_cast<std::size_t>(done)]));
+        }
+        // One more "x", at the first cursor where it leaves the other form:
+        // next to the gap (no move) or at a random place.
+        const bool edges = hasEdges(state.buffer);
+        EditorState other = state;
+        std::vector<int32_t> candidates;
+        for (int32_t d = 0; d < 4; ++d) candidates.push_back(state.buffer.gapIdx + d);
+        candidates.insert(candidates.end(), flips.begin(), flips.end());
+        for (const int32_t c : candidates) {
+          EditorState next = handleKey('x', newEditorState(state.buffer, c));
+          if (hasEdges(next.buffer) != edges) {
+            other = std::move(next);
+            otherCursors.push_back(c);
+            break;
+          }
+        }
+        if (hasEdges(other.buffer) == edges) throw std::logic_error("no x gave the other form");
+        const double stateNs = probeProject(state, probes);
+        const double otherNs = probeProject(other, probes);
+        s.projectNs.push_back((stateNs + otherNs) / 2);
+        s.withEdgesNs.push_back(edges ? stateNs : otherNs);
+        s.plainNs.push_back(edges ? otherNs : stateNs);
+      }
+    }
     Rope rope(text64().data(), text64().size());
     int32_t done = 0;
-    for (const int32_t count : s.counts) {
-      for (; done < count; ++done) {
-        const int32_t c = edits[static_cast<std::size_t>(done)];
-        state = handleKey('x', newEditorState(state.buffer, c));
-        rope.erase(static_cast<std::size_t>(c), 1);
-      }
-      // One more "x", at the first cursor where it leaves the other form:
-      // next to the gap (no move) or at a random place.
-      const bool edges = hasEdges(state.buffer);
-      EditorState other = state;
-      Rope otherRope = rope;
-      std::vector<int32_t> candidates;
-      for (int32_t d = 0; d < 4; ++d) candidates.push_back(state.buffer.gapIdx + d);
-      candidates.insert(candidates.end(), flips.begin(), flips.end());
-      for (const int32_t c : candidates) {
-        EditorState next = handleKey('x', newEditorState(state.buffer, c));
-        if (hasEdges(next.buffer) != edges) {
-          other = std::move(next);
-          otherRope.erase(static_cast<std::size_t>(c), 1);
-          break;
-        }
-      }
-      if (hasEdges(other.buffer) == edges) throw std::logic_error("no x gave the other form");
-      const auto [stateNs, stateRopeNs] = probeX(state, rope, probes);
-      const auto [otherNs, otherRopeNs] = probeX(other, otherRope, probes);
-      s.projectNs.push_back((stateNs + otherNs) / 2);
-      s.ropeNs.push_back((stateRopeNs + otherRopeNs) / 2);
-      s.withEdgesNs.push_back(edges ? stateNs : otherNs);
-      s.plainNs.push_back(edges ? otherNs : stateNs);
+    for (std::size_t k = 0; k < s.counts.size(); ++k) {
+      for (; done < s.counts[k]; ++done)
+        rope.erase(static_cast<std::size_t>(edits[static_cast<std::size_t>(done)]), 1);
+      Rope other = rope;
+      other.erase(static_cast<std::size_t>(otherCursors[k]), 1);
+      s.ropeNs.push_back((probeRope(rope, probes) + probeRope(other, probes)) / 2);
     }
     return s;
   }();
