@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -113,6 +115,12 @@ constexpr int64_t kAheadBytes = 16 << 10;
 constexpr int32_t kAheadPieces = 32;
 constexpr std::size_t kFetchBytes = 1024;
 constexpr std::size_t kLine = 64;
+// findForward reads the pieces kRing ahead of the one it scans from a ring
+// of their addresses, filled by one walk of the tree, and asks for their
+// bytes as they come in: the loop then runs as over an array. Over pieces
+// whose storages lie apart, `$` went from 0.48-0.51 to 0.63-0.73 of memchr
+// (a second walk ahead of the cursor's own, for the bytes, cost that).
+constexpr int32_t kRing = 16;
 
 // Leaves lie wherever the node cache had blocks, so a walk asks for the
 // leaf after the one it steps onto, whose address the parent holds: its
@@ -397,6 +405,89 @@ void TextCursor::toNextPiece() {
   position_ = addChecked(position_, rest);
   offset_ += rest - 1;  // the anchor on the piece's last byte, then one step on
   if (!stepForwardPiece()) overshoot_ = 1;
+}
+
+bool TextCursor::findForward(unsigned char ch, int64_t limit) {
+  if (limit <= 0 || !valid()) return false;
+  {
+    std::string_view v = ahead();
+    const bool clipped = static_cast<int64_t>(v.size()) > limit;
+    if (clipped) v = v.substr(0, static_cast<std::size_t>(limit));
+    if (const void* hit = std::memchr(v.data(), ch, v.size())) {
+      advance(static_cast<int32_t>(static_cast<const char*>(hit) - v.data()));
+      return true;
+    }
+    if (clipped) {
+      advance(static_cast<int32_t>(v.size()));
+      return false;
+    }
+    limit -= static_cast<int64_t>(v.size());
+  }
+  // The slots after the anchor's, read through a ring of the next kRing
+  // pieces, each asked for as it comes in: one walk, as over an array.
+  const Piece* ring[kRing];
+  LeafWalk fill = walk_;
+  int32_t fillNext = index_ + 1;  // the first slot not in the ring yet
+  const char* edge = nullptr;     // where the bytes of the last piece asked for end
+  std::size_t edgeLength = 0;
+  const auto take = [&] {
+    const Piece& p = slotPiece(fillNext, fill);
+    ring[fillNext % kRing] = &p;
+    ++fillNext;
+    const std::string_view b = p.text.view();
+    if (b.empty()) return;
+    const bool streams = b.data() == edge && edgeLength > kFetchBytes;
+    edge = b.data() + b.size();
+    edgeLength = b.size();
+    if (streams) return;
+    const std::size_t n = std::min(b.size(), kFetchBytes);
+    for (std::size_t at = 0; at < n; at += kLine) __builtin_prefetch(b.data() + at);
+    __builtin_prefetch(b.data() + n - 1);
+  };
+  while (fillNext < slots_ && fillNext <= index_ + kRing) take();
+  int64_t pos = int64_t{start_} + piece_->text.length();  // where slot s starts
+  // Each piece's end is summed on the way past it, as the steps do: it must fit.
+  if (pos > std::numeric_limits<int32_t>::max()) throwOverflow();
+  int32_t last = index_;  // the last non-empty slot passed
+  int64_t lastStart = start_;
+  for (int32_t s = index_ + 1; s < slots_; ++s) {
+    const Piece& p = *ring[s % kRing];
+    if (fillNext < slots_) take();
+    const std::string_view v = p.text.view();
+    if (v.empty()) continue;
+    const auto size = static_cast<int64_t>(v.size());
+    const std::size_t look = static_cast<std::size_t>(std::min(size, limit));
+    const void* hit = std::memchr(v.data(), ch, look);
+    if (hit != nullptr || size > limit) {
+      // The cursor on piece s, at the hit or where the limit ends.
+      const int64_t o = hit != nullptr ? static_cast<const char*>(hit) - v.data() : limit;
+      walk_ = fill;
+      piece_ = &slotPiece(s, walk_);
+      index_ = s;
+      start_ = static_cast<int32_t>(pos);
+      offset_ = static_cast<int32_t>(o);
+      position_ = addChecked(start_, offset_);
+      fetchDirection_ = 0;
+      return hit != nullptr;
+    }
+    limit -= size;
+    last = s;
+    lastStart = pos;
+    pos += size;
+    if (pos > std::numeric_limits<int32_t>::max()) throwOverflow();
+    if (limit == 0) break;
+  }
+  // On the last byte of the last piece passed, then one step on: onto the
+  // next non-empty piece, or to the end.
+  walk_ = fill;
+  piece_ = &slotPiece(last, walk_);
+  index_ = last;
+  start_ = static_cast<int32_t>(lastStart);
+  offset_ = piece_->text.length() - 1;
+  position_ = addChecked(start_, offset_);
+  fetchDirection_ = 0;
+  next();
+  return false;
 }
 
 const Piece& TextCursor::piece() const {

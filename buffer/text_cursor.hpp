@@ -86,6 +86,12 @@ class TextCursor {
   /// one step for the scans that read a text piece by piece. Raises
   /// SubscriptError when !valid().
   void toNextPiece();
+  /// Looks for byte `ch` in the next `limit` bytes from the position (its
+  /// own byte first): true when found (the cursor then on it); false when
+  /// `limit` bytes were passed (the cursor that far on) or the text ended
+  /// first (the cursor at its end, !valid()). What a loop of ahead(),
+  /// memchr and toNextPiece() does, with the pieces read ahead in one walk.
+  bool findForward(unsigned char ch, int64_t limit);
 
   /// The piece that holds the position; raises SubscriptError when !valid().
   const Piece& piece() const;

@@ -208,23 +208,7 @@ bool backwardWhile(TextCursor& t, Keep keep) {
 /// True when found (t is on it). False when `limit` bytes were passed (t is
 /// `limit` bytes further) or the text ended first (t is at n, !t.valid()).
 inline bool findForward(TextCursor& t, unsigned char ch, int64_t limit) {
-  while (limit > 0 && t.valid()) {
-    std::string_view v = t.ahead();
-    const bool clipped = static_cast<int64_t>(v.size()) > limit;
-    if (clipped) v = v.substr(0, static_cast<std::size_t>(limit));
-    const void* hit = std::memchr(v.data(), ch, v.size());
-    if (hit != nullptr) {
-      t.advance(lengthOf(static_cast<std::size_t>(static_cast<const char*>(hit) - v.data())));
-      return true;
-    }
-    if (clipped) {
-      t.advance(lengthOf(v.size()));
-    } else {
-      t.toNextPiece();
-    }
-    limit -= static_cast<int64_t>(v.size());
-  }
-  return false;
+  return t.findForward(ch, limit);
 }
 
 /// Looks for `ch` in the `limit` bytes at and before t, nearest first. True

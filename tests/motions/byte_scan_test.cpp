@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "modal/buffer/delete_range.hpp"
+
 namespace modal {
 namespace {
 
@@ -74,6 +76,54 @@ TEST(Scan, FindAndWhileAgreeWithIndexLoopsOnRandomCuts) {
     TextCursor k(b, from);
     EXPECT_EQ(detail::backwardWhile(k, isA), bw >= 0);
     EXPECT_EQ(k.position(), bw);
+  }
+}
+
+// findForward reads the pieces ahead through a ring of its own and puts the
+// cursor together where it stops: over texts of many more pieces than the
+// ring holds, the gap anywhere and the gap's edges left by a deletion, the
+// cursor it leaves reads the byte it is on, steps both ways from there and
+// stands on the piece and offset that a new cursor at that position finds.
+TEST(Scan, FindForwardLeavesACursorThatReadsAndStepsOn) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int n = 1 + static_cast<int>(rng() % 200);
+    for (int i = 0; i < n; ++i) text += "abc\n"[rng() % (round % 2 == 0 ? 4 : 3)];
+    TextBuffer b = randomCut(text, rng);
+    if (round % 3 == 0 && n > 2) {
+      // A deletion inside the piece after the gap leaves the gap's edges.
+      const int32_t at = static_cast<int32_t>(rng() % static_cast<unsigned>(n - 1));
+      b = deleteRange(moveGapToIdx(b, at), 1, at);
+      text.erase(static_cast<std::size_t>(at), 1);
+    }
+    const auto size = static_cast<int64_t>(text.size());
+    const int32_t from = static_cast<int32_t>(rng() % static_cast<unsigned>(size));
+    const int64_t limit = round % 5 == 0 ? int64_t{1} << 40 : 1 + rng() % 120;
+    SCOPED_TRACE("text '" + text + "' from " + std::to_string(from) + " limit " +
+                 std::to_string(limit));
+    TextCursor t(b, from);
+    ASSERT_EQ(outcome(t.findForward('\n', limit), t), findForwardModel(text, from, '\n', limit));
+    const int32_t at = t.position();
+    if (at < size) {
+      EXPECT_EQ(t.get(), static_cast<unsigned char>(text[static_cast<std::size_t>(at)]));
+      const TextCursor fresh(b, at);
+      EXPECT_EQ(t.piece().text.view().data(), fresh.piece().text.view().data());
+      EXPECT_EQ(t.offset(), fresh.offset());
+      t.next();
+      if (at + 1 < size) {
+        EXPECT_EQ(t.get(), static_cast<unsigned char>(text[static_cast<std::size_t>(at) + 1]));
+      } else {
+        EXPECT_FALSE(t.valid());
+      }
+      t.prev();
+    } else {
+      EXPECT_FALSE(t.valid());
+    }
+    if (at > 0) {
+      t.prev();
+      EXPECT_EQ(t.get(), static_cast<unsigned char>(text[static_cast<std::size_t>(at) - 1]));
+    }
   }
 }
 
