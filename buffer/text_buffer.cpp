@@ -505,14 +505,26 @@ namespace {
 // then the tree's pieces from b on.
 class EdgeView {
  public:
-  explicit EdgeView(const detail::GapForm& g) : g_(g) {
+  EdgeView(const detail::GapForm& g, const TextBuffer& buffer) : g_(g) {
     if (g.left != nullptr) edge_[edges_++] = g.left;
     if (g.right != nullptr) edge_[edges_++] = g.right;
     const int32_t n = g.root == nullptr ? 0 : g.root->pieces;
     size_ = g.a + edges_ + (n - g.b);
-    atA_ = detail::sumsBefore(g.root, g.a);
-    afterEdges_ = atA_;
-    for (int32_t e = 0; e < edges_; ++e) afterEdges_ = plus(afterEdges_, *edge_[e]);
+    // The sums before the left edge are gapIdx and gapLine less the left
+    // edge's, by the buffer's invariant, with no descent. A buffer put
+    // together by hand with other ones is read by the tree's own sums: a
+    // search of the left run tells the two apart (firstReaching).
+    Sums claimed{buffer.gapIdx, buffer.gapLine};
+    if (g.left != nullptr) claimed = minus(claimed, *g.left);
+    const bool inRange = g.a == 0 ? claimed.length == 0 && claimed.breaks == 0
+                                  : claimed.length >= 0 && claimed.length <= g.root->length &&
+                                        claimed.breaks >= 0 && claimed.breaks <= g.root->breaks;
+    if (inRange) {
+      setAtA(claimed);
+      claimed_ = g.a > 0;
+    } else {
+      setAtA(detail::sumsBefore(g.root, g.a));
+    }
   }
 
   int32_t size() const noexcept { return size_; }
@@ -542,9 +554,16 @@ class EdgeView {
     return Sums{afterEdges_.length + t.length - b.length, afterEdges_.breaks + t.breaks - b.breaks};
   }
   // detail::firstReaching on these pieces (index and sums only).
-  Place firstReaching(int64_t target, bool byLines) const noexcept {
+  Place firstReaching(int64_t target, bool byLines) noexcept {
     auto sel = [byLines](const Sums& s) { return byLines ? s.breaks : s.length; };
-    if (g_.a > 0 && sel(atA_) >= target) return detail::firstReaching(g_.root, target, byLines);
+    if (g_.a > 0 && sel(atA_) >= target) {
+      const Place p = detail::firstReaching(g_.root, target, byLines);
+      if (p.index < g_.a || !claimed_) return p;
+      // The left run holds less than the buffer claims: its own sums.
+      setAtA(detail::sumsBefore(g_.root, g_.a));
+      claimed_ = false;
+      if (sel(atA_) >= target) return detail::firstReaching(g_.root, target, byLines);
+    }
     Sums run = atA_;
     for (int32_t e = 0; e < edges_; ++e) {
       const Sums through = plus(run, *edge_[e]);
@@ -572,6 +591,15 @@ class EdgeView {
   static Sums plus(Sums s, const Piece& p) noexcept {
     return Sums{s.length + p.text.length(), s.breaks + p.breaks.count()};
   }
+  static Sums minus(Sums s, const Piece& p) noexcept {
+    return Sums{s.length - p.text.length(), s.breaks - p.breaks.count()};
+  }
+  void setAtA(Sums s) noexcept {
+    atA_ = s;
+    hasAtB_ = false;  // it may be atA_
+    afterEdges_ = atA_;
+    for (int32_t e = 0; e < edges_; ++e) afterEdges_ = plus(afterEdges_, *edge_[e]);
+  }
 
   const detail::GapForm& g_;
   const Piece* edge_[2] = {nullptr, nullptr};
@@ -581,6 +609,7 @@ class EdgeView {
   mutable Sums atB_;
   mutable bool hasAtB_ = false;
   Sums afterEdges_;
+  bool claimed_ = false;  // atA_ is the buffer's claim, not yet confirmed
   detail::LeafSpot spot_;
 };
 
@@ -782,7 +811,7 @@ bool gatherPass(EdgeView& v, const Pass& p, bool left, Region& region) {
 // pieces as that tree does).
 TextBuffer edgeMove(const TextBuffer& buffer, const detail::GapForm& g, int32_t target, bool left,
                     bool byLines) {
-  EdgeView v(g);
+  EdgeView v(g, buffer);
   const Pass p = passOf(v, target, left, byLines);
   if (!p.moves) return buffer;
   Region region;
@@ -831,7 +860,7 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
   if (text.empty() || count < 0 || idx == buffer.gapIdx || !gapFormOf(buffer, g)) {
     return std::nullopt;
   }
-  EdgeView v(g);
+  EdgeView v(g, buffer);
   // The move, as edgeMove makes a short one: the pieces it passes (and the
   // edges) joined in a region standing for the fused pieces [from, to);
   // `at` is the region's first piece after the gap, the one that holds idx.

@@ -21,55 +21,78 @@ namespace modal {
 
 TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(position) {
   detail::GapForm g;
-  int64_t total = 0;
-  // The bytes before the left edge, and the shift from a tree position
-  // after the edges to a text position.
-  int64_t edgeStart = 0;
-  int64_t edgeBytes = 0;
-  int64_t shift = 0;
-  if (detail::gapFormOf(buffer, g)) {
-    root_ = g.root;
-    const int32_t n = root_ == nullptr ? 0 : root_->pieces;
-    gap_ = g.a;
-    slots_ = n;
-    total = root_ == nullptr ? 0 : root_->length;
-    if (!g.plain()) {
-      if (g.left != nullptr) edge_[edges_++] = g.left;
-      if (g.right != nullptr) edge_[edges_++] = g.right;
-      edgeSlot_ = g.a;
-      skip_ = g.b - g.a;
-      gap_ = g.a + (g.left != nullptr ? 1 : 0);
-      slots_ = g.a + edges_ + (n - g.b);
-      left_ = &buffer.leftPieces;
-      edgeStart = detail::sumsBefore(root_, g.a).length;
-      for (int32_t e = 0; e < edges_; ++e) edgeBytes += edge_[e]->text.length();
-      if (std::max(position, 0) < edgeStart + edgeBytes) {
-        // On the left run or an edge: the pieces after the edges need no
-        // descent (the text is at least this long).
-        total = edgeStart + edgeBytes;
-      } else {
-        const int64_t atB = g.b == g.a ? edgeStart
-                            : g.b == n ? total
-                                       : detail::sumsBefore(root_, g.b).length;
-        shift = edgeStart + edgeBytes - atB;
-        total += shift;
-      }
-    }
-  } else {
+  if (!detail::gapFormOf(buffer, g)) {
     detail::Fused f = detail::fused(buffer);
     owned_ = std::move(f.root);
     gap_ = f.gap;
     root_ = owned_.get();
     slots_ = owned_.pieces();
-    total = root_ == nullptr ? 0 : root_->length;
+    anchor(root_ == nullptr ? 0 : root_->length);
+    return;
   }
+  root_ = g.root;
+  const int32_t n = root_ == nullptr ? 0 : root_->pieces;
+  const int64_t treeBytes = root_ == nullptr ? 0 : root_->length;
+  gap_ = g.a;
+  slots_ = n;
+  if (g.plain()) {
+    anchor(treeBytes);
+    return;
+  }
+  if (g.left != nullptr) edge_[edges_++] = g.left;
+  if (g.right != nullptr) edge_[edges_++] = g.right;
+  edgeSlot_ = g.a;
+  skip_ = g.b - g.a;
+  gap_ = g.a + (g.left != nullptr ? 1 : 0);
+  slots_ = g.a + edges_ + (n - g.b);
+  left_ = &buffer.leftPieces;
+  // The bytes before the left edge are gapIdx less the left edge's, by the
+  // buffer's invariant, with no descent. A buffer put together by hand with
+  // another gapIdx is read by the tree's own sums instead: the descent
+  // tells the two apart when it finds a piece that the claim would not.
+  const int64_t claimed =
+      int64_t{buffer.gapIdx} - (g.left != nullptr ? g.left->text.length() : 0);
+  if ((g.a == 0 ? claimed == 0 : claimed > 0 && claimed <= treeBytes) &&
+      anchorAroundEdges(g, claimed, treeBytes)) {
+    return;
+  }
+  anchorAroundEdges(g, g.a == 0 ? 0 : detail::sumsBefore(root_, g.a).length, treeBytes);
+}
+
+void TextCursor::anchor(int64_t total) {
   if (total <= 0) return;  // the text is empty
   // The byte to anchor on: the one at position, or the nearest end byte.
-  const int64_t target = position < 0 ? 0 : std::min<int64_t>(position, total - 1);
+  const int64_t target = position_ < 0 ? 0 : std::min<int64_t>(position_, total - 1);
   int64_t start = 0;
-  if (target < edgeStart || edges_ + skip_ == 0) {
-    index_ = descendToByte(walk_, target, start);
-    piece_ = &walk_.spot.leaf->pieceArray()[index_ - walk_.spot.first];
+  index_ = descendToByte(walk_, target, start);
+  piece_ = &walk_.spot.leaf->pieceArray()[index_ - walk_.spot.first];
+  setAnchor(target, start);
+}
+
+bool TextCursor::anchorAroundEdges(const detail::GapForm& g, int64_t edgeStart,
+                                   int64_t treeBytes) {
+  int64_t edgeBytes = 0;
+  for (int32_t e = 0; e < edges_; ++e) edgeBytes += edge_[e]->text.length();
+  // The shift from a tree position after the edges to a text position.
+  int64_t shift = 0;
+  int64_t total = edgeStart + edgeBytes;
+  if (std::max(position_, 0) >= total) {
+    // Past the edges: the text goes on after them (on the left run or an
+    // edge, it is at least that long and the pieces after need no descent).
+    const int64_t atB = g.b == g.a ? edgeStart
+                        : g.b == root_->pieces ? treeBytes
+                                               : detail::sumsBefore(root_, g.b).length;
+    shift = edgeStart + edgeBytes - atB;
+    total = treeBytes + shift;
+  }
+  if (total <= 0) return true;  // the text is empty
+  const int64_t target = position_ < 0 ? 0 : std::min<int64_t>(position_, total - 1);
+  int64_t start = 0;
+  if (target < edgeStart) {
+    const int32_t i = descendToByte(walk_, target, start);
+    if (i >= g.a) return false;  // the left run holds fewer bytes than claimed
+    index_ = i;
+    piece_ = &walk_.spot.leaf->pieceArray()[i - walk_.spot.first];
   } else if (target < edgeStart + edgeBytes) {
     // On an edge: the first one whose bytes reach the target.
     start = edgeStart;
@@ -83,11 +106,16 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
     index_ = i - skip_ + edges_;
     start += shift;
   }
+  setAnchor(target, start);
+  return true;
+}
+
+void TextCursor::setAnchor(int64_t target, int64_t start) {
   // The piece's end is summed on the way to it: it must fit.
   addChecked(static_cast<int32_t>(start), piece_->text.length());
   start_ = static_cast<int32_t>(start);
   offset_ = static_cast<int32_t>(target - start);
-  overshoot_ = static_cast<int64_t>(position) - target;
+  overshoot_ = static_cast<int64_t>(position_) - target;
   hasAnchor_ = true;
 }
 

@@ -117,6 +117,14 @@ class TextCursor {
     int32_t parentChild = 0;                  // the parent's index in grand
   };
 
+  // Anchors on the byte at position_ (or the nearest end byte) of a text
+  // of `total` bytes that is the tree's pieces alone.
+  void anchor(int64_t total);
+  // Anchors on it where the text is the tree's pieces around the gap's
+  // edges, which start at byte edgeStart; false (the cursor not anchored)
+  // when the left run turns out to hold fewer bytes than that.
+  bool anchorAroundEdges(const detail::GapForm& g, int64_t edgeStart, int64_t treeBytes);
+  void setAnchor(int64_t target, int64_t start);
   void advanceAcross(int32_t k);
   void retreatAcross(int32_t k);
   bool stepForwardPiece();

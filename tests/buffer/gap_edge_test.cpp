@@ -201,6 +201,46 @@ INSTANTIATE_TEST_SUITE_P(
                  {lined("ab"), lined(""), lined(""), lined("c\nd"), lined("")},
                  2}));
 
+// The sums before the edges come from gapIdx and gapLine. A buffer put
+// together by hand with other ones (the invariant broken) must still be read
+// within its pieces: a cursor from the start reads its text, a cursor
+// anywhere stands on one of its pieces, and moves keep its bytes in order,
+// whichever way the claim is off.
+TEST(GapEdges, AGapIdxThatDisagreesWithTheLeftSideIsReadWithinThePieces) {
+  const TextBuffer start =
+      plainBuffer({lined("ab\ncd"), lined("ef\n"), lined(std::string(1100, 'g')), lined("hi\nj"),
+                   lined("kl"), lined("mn\n"), lined(std::string(3000, 'p') + "\n")},
+                  3);
+  const int32_t o = pieceAfterGap(start)->text.length() / 2;
+  const TextBuffer edged = deleteRange(start, 1, start.gapIdx + o);
+  ASSERT_FALSE(formOf(edged).plain());
+  const std::string text = textOf(edged);
+  const auto n = static_cast<int32_t>(text.size());
+  for (const int32_t off : {-3, -1, 1, 2, 9, 1200}) {
+    for (const int32_t lineOff : {0, -1, 1}) {
+      SCOPED_TRACE("gapIdx off by " + std::to_string(off) + ", gapLine by " +
+                   std::to_string(lineOff));
+      const TextBuffer b{edged.gapLine + lineOff, edged.gapIdx + off, edged.rightPieces,
+                         edged.leftPieces};
+      TextCursor w(b, 0);
+      std::string read;
+      for (; w.valid(); w.next()) read += static_cast<char>(w.get());
+      EXPECT_EQ(read, text);
+      // Every target up to past the claims, then a sample.
+      for (int32_t t = -1; t <= n + 1; t += t < 1300 ? 1 : 97) {
+        const TextCursor c(b, t);
+        if (c.valid()) {
+          EXPECT_NE(text.find(c.ahead()), std::string::npos) << t;
+        }
+        ASSERT_EQ(textOf(moveGapToIdx(b, t)), text) << t;
+      }
+      for (int32_t line = -1; line <= 5; ++line) {
+        ASSERT_EQ(textOf(moveGapToLine(b, line)), text) << line;
+      }
+    }
+  }
+}
+
 TEST(GapEdges, ACutIsHeldInTheEdgesAndBuildsNoNode) {
   const TextBuffer start = fromString("hello\nworld");
   const detail::TreeNode* tree = start.rightPieces.tree();
