@@ -244,8 +244,9 @@ Session runCommand(Session s, std::string_view line) {
     name = name.substr(0, space);
   }
   if (name.empty() && argument.empty()) return s;
-  if (name == "w" || name == "wq") {
-    s.request = SaveRequest{argument.empty() ? s.fileName : argument, name == "wq"};
+  if (name == "w" || name == "wq" || name == "w!" || name == "wq!") {
+    s.request = SaveRequest{argument.empty() ? s.fileName : argument, name.starts_with("wq"),
+                            name.ends_with('!')};
     return s;
   }
   if (argument.empty() && name == "q") {

@@ -30,10 +30,14 @@ enum class Mode { normal, insert, commandLine };
 inline constexpr int32_t kCommandLineLimit = PATH_MAX + 16;
 
 /// Write the text to `path` (":w", ":w NAME", ":wq"); quit afterwards when
-/// `quitAfter` is set and the write succeeded.
+/// `quitAfter` is set and the write succeeded. Whoever carries it out
+/// refuses, unless `force` is set (":w!", ":w! NAME", ":wq!"), to write
+/// over a file that changed on disk since the text was read from it, or
+/// over another file that exists.
 struct SaveRequest {
   std::string path;
   bool quitAfter = false;
+  bool force = false;
 };
 
 /// Leave the program (":q" on an unmodified text, ":q!").

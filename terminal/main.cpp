@@ -166,16 +166,57 @@ bool sameFile(const std::string& a, const std::string& b) {
          x.st_ino == y.st_ino;
 }
 
-// Carries out the session's save request, if any.
+// What a file was when the text was read from it or last written to it: a
+// save over it first checks that it still is, so that a change made on disk
+// meanwhile (by another program, say) is not lost without a word.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  friend bool operator==(const FileStamp& a, const FileStamp& b) {
+    if (a.exists != b.exists) return false;
+    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+                         a.modified.tv_sec == b.modified.tv_sec &&
+                         a.modified.tv_nsec == b.modified.tv_nsec);
+  }
+};
+
+FileStamp stampOf(const std::string& path) {
+  struct stat s {};
+  if (::stat(path.c_str(), &s) != 0) return FileStamp{};
+  return FileStamp{true, s.st_dev, s.st_ino, s.st_size, s.st_mtim};
+}
+
+// The session's own file as it was read or last written.
+FileStamp ownFileStamp;
+
+// Carries out the session's save request, if any. Unless forced, it writes
+// neither over its own file when that changed on disk since, nor over
+// another file that exists.
 modal::Session carryOut(const modal::Session& session) {
   const auto* save = std::get_if<modal::SaveRequest>(&session.request);
   if (save == nullptr) return session;
+  const bool own = save->path == session.fileName || sameFile(save->path, session.fileName);
+  if (!save->force) {
+    if (own && stampOf(session.fileName) != ownFileStamp) {
+      return modal::saveFailed(session, *save,
+                               "the file changed on disk since it was read (:w! writes over it)");
+    }
+    if (!own && stampOf(save->path).exists) {
+      return modal::saveFailed(session, *save, "the file exists (:w! writes over it)");
+    }
+  }
   try {
     modal::saveFile(modal::currentState(session).buffer, save->path);
   } catch (const modal::Error& e) {
     return modal::saveFailed(session, *save, e.message());
   }
-  return modal::saveSucceeded(session, *save, sameFile(save->path, session.fileName));
+  const bool ownNow = own || sameFile(save->path, session.fileName);
+  if (ownNow) ownFileStamp = stampOf(session.fileName);
+  return modal::saveSucceeded(session, *save, ownNow);
 }
 
 // Takes the terminal's size after a SIGWINCH, each side cut to what the
@@ -257,6 +298,9 @@ int main(int argc, char** argv) {
     useUtf8Locale();
     std::optional<modal::TextBuffer> text;
     try {
+      // Taken before the read: a change while it reads counts as one made
+      // after it (the next :w asks for :w!).
+      ownFileStamp = stampOf(path);
       text = modal::loadFileIfExists(path);
     } catch (const modal::Error& e) {
       std::fprintf(stderr, "modal-edit: cannot open \"%s\": %s\n", path.c_str(),

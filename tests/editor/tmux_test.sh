@@ -316,6 +316,41 @@ case_missing_file_is_created_on_write() {
   expect_bytes new.txt 'hello\nworld'
 }
 
+case_save_over_a_file_changed_on_disk() {
+  printf 'abc\n' > notes.txt
+  printf 'keep\n' > other.txt
+  start 130 5 "'$program' notes.txt"
+  wait_for "NORMAL  1:1"
+  # Another program writes the file after it was read.
+  printf 'theirs\n' > notes.txt
+  type_text "x:w"
+  press Enter
+  wait_for "changed on disk since it was read"
+  expect_bytes notes.txt 'theirs\n'
+  # Nor over another file that exists, unless asked to.
+  type_text ":w other.txt"
+  press Enter
+  wait_for "the file exists"
+  expect_bytes other.txt 'keep\n'
+  type_text ":w!"
+  press Enter
+  wait_for '"notes.txt" written'
+  expect_bytes notes.txt 'bc\n'
+  # Its own write is what the file now is: a plain :w goes through again.
+  type_text "x:w"
+  press Enter
+  wait_for '"notes.txt" written'
+  expect_bytes notes.txt 'c\n'
+  type_text ":w! other.txt"
+  press Enter
+  wait_for '"other.txt" written'
+  expect_bytes other.txt 'c\n'
+  type_text ":q"
+  press Enter
+  wait_exit
+  expect_status 0
+}
+
 case_link_to_a_missing_file() {
   ln -s missing.txt link.txt
   start 80 5 "'$program' link.txt"

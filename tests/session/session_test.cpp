@@ -239,7 +239,7 @@ bool sameRequest(const Request& a, const Request& b) {
   if (a.index() != b.index()) return false;
   if (const auto* x = std::get_if<SaveRequest>(&a)) {
     const auto& y = std::get<SaveRequest>(b);
-    return x->path == y.path && x->quitAfter == y.quitAfter;
+    return x->path == y.path && x->quitAfter == y.quitAfter && x->force == y.force;
   }
   return true;
 }
@@ -263,6 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"w", true, ":w<CR>", SaveRequest{"file.txt", false}, ""},
         CommandCase{"w NAME", true, ":w  other.txt <CR>", SaveRequest{"other.txt", false}, ""},
         CommandCase{"wq", true, ":wq<CR>", SaveRequest{"file.txt", true}, ""},
+        CommandCase{"w!", true, ":w!<CR>", SaveRequest{"file.txt", false, true}, ""},
+        CommandCase{"w! NAME", true, ":w! other.txt<CR>", SaveRequest{"other.txt", false, true},
+                    ""},
+        CommandCase{"wq!", true, ":wq!<CR>", SaveRequest{"file.txt", true, true}, ""},
         CommandCase{"q unmodified", false, ":q<CR>", QuitRequest{}, ""},
         CommandCase{"q modified", true, ":q<CR>", std::monostate{},
                     "The text is modified: :w writes it, :q! quits without writing"},
