@@ -1,6 +1,9 @@
 #include "modal/session/line_bounds.hpp"
 
+#include <string.h>
+
 #include <algorithm>
+#include <string_view>
 
 #include "modal/base/checked.hpp"
 #include "modal/buffer/line_queries.hpp"
@@ -39,6 +42,35 @@ int32_t nextBreakMoving(TextBuffer& g, int32_t p, int32_t n) {
   return std::clamp(addChecked(g.gapIdx, at->breaks[k]), p, n);
 }
 
+// Past this many lone "\r" in one query, the rest of the line is read byte
+// by byte: a text of old line ends ("\r" alone) is one long line by the
+// "\n" rule, and a look at each of its breaks costs a descent, where a scan
+// of its bytes goes at the speed of memchr.
+constexpr int kLoneBreaksLooked = 8;
+
+// The first "\n" at or after p (0 <= p), or n.
+int32_t scanForLineFeed(const TextBuffer& buffer, int32_t p, int32_t n) {
+  if (p >= n) return n;
+  TextCursor t(buffer, p);
+  return t.findForward('\n', int64_t{n} - p) ? t.position() : n;
+}
+
+// One past the last "\n" before p (p <= n), or 0.
+int32_t scanForLineStart(const TextBuffer& buffer, int32_t p) {
+  if (p <= 0) return 0;
+  TextCursor t(buffer, p - 1);
+  while (t.valid()) {
+    // The bytes of t's piece up to and including t's own.
+    const std::string_view upTo(t.behind().data(), t.behind().size() + 1);
+    if (const void* hit = memrchr(upTo.data(), '\n', upTo.size())) {
+      return t.position() - t.offset() + static_cast<int32_t>(static_cast<const char*>(hit) -
+                                                              upTo.data()) + 1;
+    }
+    t.retreat(t.offset() + 1);  // onto the last byte of the piece before
+  }
+  return 0;
+}
+
 }  // namespace
 
 int32_t nextRecordedBreak(const TextBuffer& buffer, int32_t p) {
@@ -70,11 +102,13 @@ int32_t lineBreakAfter(const TextBuffer& buffer, int32_t p) {
   // left the gap, so a line of many costs one pass over its pieces.
   TextBuffer g = buffer;
   int32_t q = nextBreakMoving(g, p, n);
-  while (q < n) {
+  for (int lone = 0; q < n; ++lone) {
     const unsigned char b = byteAt(g, q);
     if (b == '\n') return q;
     if (b == '\r' && byteAt(g, addChecked(q, 1)) == '\n') return addChecked(q, 1);
-    q = nextBreakMoving(g, addChecked(q, 1), n);  // a lone "\r"
+    // A lone "\r".
+    if (lone == kLoneBreaksLooked) return scanForLineFeed(g, addChecked(q, 1), n);
+    q = nextBreakMoving(g, addChecked(q, 1), n);
   }
   return n;
 }
@@ -84,11 +118,13 @@ int32_t lineStartOf(const TextBuffer& buffer, int32_t p) {
   if (byteAt(buffer, p - 1) == '\n') return p;
   // A "\n" at r <= p - 2 is recorded at r or at r - 1.
   int32_t q = lastRecordedBreak(buffer, p - 2);
-  while (q >= 0) {
+  for (int lone = 0; q >= 0; ++lone) {
     const unsigned char b = byteAt(buffer, q);
     if (b == '\n') return q + 1;
     if (b == '\r' && byteAt(buffer, q + 1) == '\n') return q + 2;
-    q = lastRecordedBreak(buffer, q - 1);  // a lone "\r"
+    // A lone "\r".
+    if (lone == kLoneBreaksLooked) return scanForLineStart(buffer, q);
+    q = lastRecordedBreak(buffer, q - 1);
   }
   return 0;
 }

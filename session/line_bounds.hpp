@@ -3,8 +3,10 @@
 // "\r" too, and "\r\n" at the "\r"), so a "\n" is found from them without
 // reading the bytes between: a query costs a few descents of the buffer's
 // tree plus one per lone "\r" it passes, whatever the length of the line.
-// A vector that does not describe its piece gives a wrong line end or
-// start, but always a position inside 0 .. n.
+// Past a few lone "\r" (a text of old line ends is one long line by the
+// "\n" rule) it reads the rest of the line's bytes instead, at the speed of
+// memchr. A vector that does not describe its piece gives a wrong line end
+// or start, but always a position inside 0 .. n.
 #pragma once
 
 #include <cstdint>

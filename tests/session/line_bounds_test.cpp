@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,13 +27,32 @@ int32_t scanLineStart(const std::string& text, int32_t p) {
   return at == std::string::npos ? 0 : static_cast<int32_t>(at) + 1;
 }
 
-TEST(LineBounds, AgreeWithAScanOnTextsInPieces) {
+// Texts of the bytes of `alphabet` (a "\n" one time in `newlineOdds`),
+// up to `longest` bytes long.
+struct TextKind {
+  const char* label;
+  std::string alphabet;
+  int newlineOdds;
+  int longest;
+};
+
+void PrintTo(const TextKind& kind, std::ostream* os) {
+  *os << kind.label;
+}
+
+class LineBounds : public testing::TestWithParam<TextKind> {};
+
+TEST_P(LineBounds, AgreeWithAScanOnTextsInPieces) {
+  const TextKind& kind = GetParam();
   std::mt19937 rng(15);
-  const char alphabet[] = {'a', 'b', '\n', '\r', '\t', 'x'};
   for (int round = 0; round < 400; ++round) {
     std::string text;
-    const int length = static_cast<int>(rng() % 80);
-    for (int i = 0; i < length; ++i) text += alphabet[rng() % sizeof alphabet];
+    const int length = static_cast<int>(rng() % static_cast<unsigned>(kind.longest));
+    for (int i = 0; i < length; ++i) {
+      text += rng() % static_cast<unsigned>(kind.newlineOdds) == 0
+                  ? '\n'
+                  : kind.alphabet[rng() % kind.alphabet.size()];
+    }
     std::vector<std::size_t> cuts;
     for (std::size_t i = 1; i < text.size(); ++i) {
       if (rng() % 5 == 0) cuts.push_back(i);
@@ -54,6 +74,14 @@ TEST(LineBounds, AgreeWithAScanOnTextsInPieces) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LineBounds,
+    testing::Values(TextKind{"Mixed", "ab\r\tx", 6, 80},
+                    // Old line ends: lines of many lone "\r", past which the
+                    // queries read bytes (a "\r\n" among them now and then).
+                    TextKind{"LoneCr", "a\r\r", 60, 400}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace modal
