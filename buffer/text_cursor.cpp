@@ -50,8 +50,7 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
   // buffer's invariant, with no descent. A buffer put together by hand with
   // another gapIdx is read by the tree's own sums instead: the descent
   // tells the two apart when it finds a piece that the claim would not.
-  const int64_t claimed =
-      int64_t{buffer.gapIdx} - (g.left != nullptr ? g.left->text.length() : 0);
+  const int64_t claimed = int64_t{buffer.gapIdx} - (g.left != nullptr ? g.left->text.length() : 0);
   if ((g.a == 0 ? claimed == 0 : claimed > 0 && claimed <= treeBytes) &&
       anchorAroundEdges(g, claimed, treeBytes)) {
     return;
@@ -69,8 +68,7 @@ void TextCursor::anchor(int64_t total) {
   setAnchor(target, start);
 }
 
-bool TextCursor::anchorAroundEdges(const detail::GapForm& g, int64_t edgeStart,
-                                   int64_t treeBytes) {
+bool TextCursor::anchorAroundEdges(const detail::GapForm& g, int64_t edgeStart, int64_t treeBytes) {
   int64_t edgeBytes = 0;
   for (int32_t e = 0; e < edges_; ++e) edgeBytes += edge_[e]->text.length();
   // The shift from a tree position after the edges to a text position.
@@ -79,7 +77,7 @@ bool TextCursor::anchorAroundEdges(const detail::GapForm& g, int64_t edgeStart,
   if (std::max(position_, 0) >= total) {
     // Past the edges: the text goes on after them (on the left run or an
     // edge, it is at least that long and the pieces after need no descent).
-    const int64_t atB = g.b == g.a ? edgeStart
+    const int64_t atB = g.b == g.a             ? edgeStart
                         : g.b == root_->pieces ? treeBytes
                                                : detail::sumsBefore(root_, g.b).length;
     shift = edgeStart + edgeBytes - atB;

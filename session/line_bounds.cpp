@@ -63,8 +63,8 @@ int32_t scanForLineStart(const TextBuffer& buffer, int32_t p) {
     // The bytes of t's piece up to and including t's own.
     const std::string_view upTo(t.behind().data(), t.behind().size() + 1);
     if (const void* hit = memrchr(upTo.data(), '\n', upTo.size())) {
-      return t.position() - t.offset() + static_cast<int32_t>(static_cast<const char*>(hit) -
-                                                              upTo.data()) + 1;
+      return t.position() - t.offset() +
+             static_cast<int32_t>(static_cast<const char*>(hit) - upTo.data()) + 1;
     }
     t.retreat(t.offset() + 1);  // onto the last byte of the piece before
   }

@@ -178,9 +178,9 @@ struct FileStamp {
 
   friend bool operator==(const FileStamp& a, const FileStamp& b) {
     if (a.exists != b.exists) return false;
-    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
-                         a.modified.tv_sec == b.modified.tv_sec &&
-                         a.modified.tv_nsec == b.modified.tv_nsec);
+    return !a.exists ||
+           (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+            a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec);
   }
 };
 

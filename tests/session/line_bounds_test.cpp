@@ -75,13 +75,12 @@ TEST_P(LineBounds, AgreeWithAScanOnTextsInPieces) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, LineBounds,
-    testing::Values(TextKind{"Mixed", "ab\r\tx", 6, 80},
-                    // Old line ends: lines of many lone "\r", past which the
-                    // queries read bytes (a "\r\n" among them now and then).
-                    TextKind{"LoneCr", "a\r\r", 60, 400}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Texts, LineBounds,
+                         testing::Values(TextKind{"Mixed", "ab\r\tx", 6, 80},
+                                         // Old line ends: lines of many lone "\r", past which the
+                                         // queries read bytes (a "\r\n" among them now and then).
+                                         TextKind{"LoneCr", "a\r\r", 60, 400}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace modal
