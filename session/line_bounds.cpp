@@ -1,8 +1,7 @@
 #include "modal/session/line_bounds.hpp"
 
-#include <string.h>
-
 #include <algorithm>
+#include <cstring>  // memrchr
 #include <string_view>
 
 #include "modal/base/checked.hpp"
