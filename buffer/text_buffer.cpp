@@ -763,7 +763,7 @@ struct Pass {
   bool moves = true;
 };
 
-Pass passOf(EdgeView& v, int32_t target, bool left, bool byLines) {
+Pass passOf(EdgeView& v, int32_t target, bool left, bool byLines, const Place* found) {
   Pass p;
   const int32_t gap = v.gap();
   if (left) {
@@ -772,7 +772,7 @@ Pass passOf(EdgeView& v, int32_t target, bool left, bool byLines) {
       return p;
     }
     if (target >= 0) {
-      const Place after = v.firstReaching(int64_t{target} + 1, byLines);
+      const Place after = found != nullptr ? *found : v.firstReaching(int64_t{target} + 1, byLines);
       p.keep = after.index <= gap - 1 ? after.index : gap - 1;
       p.before = p.keep == after.index ? after.before : v.sumsBefore(p.keep);
     }
@@ -780,7 +780,7 @@ Pass passOf(EdgeView& v, int32_t target, bool left, bool byLines) {
     p.to = std::min(gap + 1, v.size());
     return p;
   }
-  const Place place = v.firstReaching(target, byLines);
+  const Place place = found != nullptr ? *found : v.firstReaching(target, byLines);
   p.stop = std::max(place.index, gap);
   p.before = p.stop == place.index ? place.before : v.sumsBefore(p.stop);
   narrow(p.stop >= v.size() ? p.before.length : p.before.length + v.at(p.stop).text.length());
@@ -810,9 +810,9 @@ bool gatherPass(EdgeView& v, const Pass& p, bool left, Region& region) {
 // moves over that tree, from the place already found (the view indexes its
 // pieces as that tree does).
 TextBuffer edgeMove(const TextBuffer& buffer, const detail::GapForm& g, int32_t target, bool left,
-                    bool byLines) {
+                    bool byLines, const Place* found) {
   EdgeView v(g, buffer);
-  const Pass p = passOf(v, target, left, byLines);
+  const Pass p = passOf(v, target, left, byLines, found);
   if (!p.moves) return buffer;
   Region region;
   if (!gatherPass(v, p, left, region)) {
@@ -829,10 +829,13 @@ TextBuffer edgeMove(const TextBuffer& buffer, const detail::GapForm& g, int32_t 
   return detail::bufferOf(root, gapAfter, idx, line);
 }
 
-TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t current, bool byLines) {
+// `found`, when not null, is what the search for the target finds (see
+// detail::movePlaceOf), which the move then does not make.
+TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t current, bool byLines,
+                          const Place* found = nullptr) {
   if (target == current) return buffer;
   if (detail::GapForm g; detail::gapFormOf(buffer, g) && !g.plain()) {
-    return edgeMove(buffer, g, target, target < current, byLines);
+    return edgeMove(buffer, g, target, target < current, byLines, found);
   }
   TreeView v(buffer);
   const detail::TreeNode* root = v.root;
@@ -840,10 +843,11 @@ TextBuffer moveGapTowards(const TextBuffer& buffer, int32_t target, int32_t curr
     if (v.gap == 0) return buffer;
     // The piece that holds target is the last one starting at or before it.
     if (target < 0) return passLeft(std::move(v).take(), -1, Sums{});
-    const Place after = detail::firstReaching(root, int64_t{target} + 1, byLines);
+    const Place after =
+        found != nullptr ? *found : detail::firstReaching(root, int64_t{target} + 1, byLines);
     return passLeftTo(std::move(v).take(), after);
   }
-  const Place place = detail::firstReaching(root, target, byLines);
+  const Place place = found != nullptr ? *found : detail::firstReaching(root, target, byLines);
   return passRightTo(buffer, std::move(v), place);
 }
 
@@ -865,7 +869,7 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
   // edges) joined in a region standing for the fused pieces [from, to);
   // `at` is the region's first piece after the gap, the one that holds idx.
   const bool leftward = idx < buffer.gapIdx;
-  const Pass p = passOf(v, idx, leftward, false);
+  const Pass p = passOf(v, idx, leftward, false, nullptr);
   Region region;
   if (!gatherPass(v, p, leftward, region)) return std::nullopt;
   int32_t from = p.from;
@@ -962,6 +966,10 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
 
 TextBuffer moveGapToIdx(const TextBuffer& buffer, int32_t target) {
   return moveGapTowards(buffer, target, buffer.gapIdx, false);
+}
+
+TextBuffer detail::moveGapToIdxAt(const TextBuffer& buffer, int32_t target, const Place& found) {
+  return moveGapTowards(buffer, target, buffer.gapIdx, false, &found);
 }
 
 TextBuffer moveGapToLine(const TextBuffer& buffer, int32_t line) {

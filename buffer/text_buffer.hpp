@@ -207,6 +207,10 @@ TextBuffer bufferOf(const TreeRef& root, int32_t gap, int32_t gapIdx, int32_t ga
 // replaceAfterGap with the pieces `pieces[0 .. m)`.
 TextBuffer replaceAfterGap(const TextBuffer& buffer, const Piece* pieces, int32_t m,
                            int32_t before);
+// moveGapToIdx(buffer, target) with `found` what its search for the target
+// finds, as detail::movePlaceOf gives it for a cursor on `buffer` at
+// target (for a move towards target), so that the move does not search.
+TextBuffer moveGapToIdxAt(const TextBuffer& buffer, int32_t target, const Place& found);
 // insertText's work for an idx away from the gap, in one change: the gap
 // moved to idx as moveGapToIdx moves it, the piece that holds idx cut
 // there, and `text` put before the gap as insertText puts it there

@@ -50,71 +50,97 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
   // buffer's invariant, with no descent. A buffer put together by hand with
   // another gapIdx is read by the tree's own sums instead: the descent
   // tells the two apart when it finds a piece that the claim would not.
-  const int64_t claimed = int64_t{buffer.gapIdx} - (g.left != nullptr ? g.left->text.length() : 0);
-  if ((g.a == 0 ? claimed == 0 : claimed > 0 && claimed <= treeBytes) &&
+  detail::Sums claimed{buffer.gapIdx, buffer.gapLine};
+  if (g.left != nullptr) {
+    claimed.length -= g.left->text.length();
+    claimed.breaks -= g.left->breaks.count();
+  }
+  if ((g.a == 0 ? claimed.length == 0 : claimed.length > 0 && claimed.length <= treeBytes) &&
       anchorAroundEdges(g, claimed, treeBytes)) {
     return;
   }
-  anchorAroundEdges(g, g.a == 0 ? 0 : detail::sumsBefore(root_, g.a).length, treeBytes);
+  anchorAroundEdges(g, g.a == 0 ? detail::Sums{} : detail::sumsBefore(root_, g.a), treeBytes);
 }
 
 void TextCursor::anchor(int64_t total) {
   if (total <= 0) return;  // the text is empty
   // The byte to anchor on: the one at position, or the nearest end byte.
   const int64_t target = position_ < 0 ? 0 : std::min<int64_t>(position_, total - 1);
-  int64_t start = 0;
+  detail::Sums start;
   index_ = descendToByte(walk_, target, start);
   piece_ = &walk_.spot.leaf->pieceArray()[index_ - walk_.spot.first];
   setAnchor(target, start);
 }
 
-bool TextCursor::anchorAroundEdges(const detail::GapForm& g, int64_t edgeStart, int64_t treeBytes) {
-  int64_t edgeBytes = 0;
-  for (int32_t e = 0; e < edges_; ++e) edgeBytes += edge_[e]->text.length();
+bool TextCursor::anchorAroundEdges(const detail::GapForm& g, detail::Sums edgeStart,
+                                   int64_t treeBytes) {
+  detail::Sums afterEdges = edgeStart;
+  for (int32_t e = 0; e < edges_; ++e) {
+    afterEdges.length += edge_[e]->text.length();
+    afterEdges.breaks += edge_[e]->breaks.count();
+  }
   // The shift from a tree position after the edges to a text position.
-  int64_t shift = 0;
-  int64_t total = edgeStart + edgeBytes;
+  detail::Sums shift;
+  int64_t total = afterEdges.length;
   if (std::max(position_, 0) >= total) {
     // Past the edges: the text goes on after them (on the left run or an
     // edge, it is at least that long and the pieces after need no descent).
-    const int64_t atB = g.b == g.a             ? edgeStart
-                        : g.b == root_->pieces ? treeBytes
-                                               : detail::sumsBefore(root_, g.b).length;
-    shift = edgeStart + edgeBytes - atB;
-    total = treeBytes + shift;
+    const detail::Sums atB = g.b == g.a             ? edgeStart
+                             : g.b == root_->pieces ? detail::Sums{treeBytes, root_->breaks}
+                                                    : detail::sumsBefore(root_, g.b);
+    shift = detail::Sums{afterEdges.length - atB.length, afterEdges.breaks - atB.breaks};
+    total = treeBytes + shift.length;
   }
   if (total <= 0) return true;  // the text is empty
   const int64_t target = position_ < 0 ? 0 : std::min<int64_t>(position_, total - 1);
-  int64_t start = 0;
-  if (target < edgeStart) {
+  detail::Sums start;
+  if (target < edgeStart.length) {
     const int32_t i = descendToByte(walk_, target, start);
     if (i >= g.a) return false;  // the left run holds fewer bytes than claimed
     index_ = i;
     piece_ = &walk_.spot.leaf->pieceArray()[i - walk_.spot.first];
-  } else if (target < edgeStart + edgeBytes) {
+  } else if (target < afterEdges.length) {
     // On an edge: the first one whose bytes reach the target.
     start = edgeStart;
     int32_t e = 0;
-    while (start + edge_[e]->text.length() <= target) start += edge_[e++]->text.length();
+    while (start.length + edge_[e]->text.length() <= target) {
+      start.length += edge_[e]->text.length();
+      start.breaks += edge_[e++]->breaks.count();
+    }
     piece_ = edge_[e];
     index_ = edgeSlot_ + e;
   } else {
-    const int32_t i = descendToByte(walk_, target - shift, start);
+    const int32_t i = descendToByte(walk_, target - shift.length, start);
     piece_ = &walk_.spot.leaf->pieceArray()[i - walk_.spot.first];
     index_ = i - skip_ + edges_;
-    start += shift;
+    start.length += shift.length;
+    start.breaks += shift.breaks;
   }
   setAnchor(target, start);
   return true;
 }
 
-void TextCursor::setAnchor(int64_t target, int64_t start) {
+void TextCursor::setAnchor(int64_t target, detail::Sums start) {
   // The piece's end is summed on the way to it: it must fit.
-  addChecked(static_cast<int32_t>(start), piece_->text.length());
-  start_ = static_cast<int32_t>(start);
-  offset_ = static_cast<int32_t>(target - start);
+  addChecked(static_cast<int32_t>(start.length), piece_->text.length());
+  start_ = static_cast<int32_t>(start.length);
+  offset_ = static_cast<int32_t>(target - start.length);
   overshoot_ = static_cast<int64_t>(position_) - target;
   hasAnchor_ = true;
+  linesBefore_ = start.breaks;
+  linesSlot_ = index_;
+}
+
+bool detail::movePlaceOf(const TextCursor& t, bool toLeft, Place& out) noexcept {
+  if (!t.valid() || t.owned_.get() != nullptr || t.index_ != t.linesSlot_) return false;
+  // A move right looks for the first piece that reaches the target: on the
+  // first byte of a piece, that is an earlier one.
+  if (!toLeft && t.offset_ == 0) return false;
+  out.index = t.index_;
+  out.before = Sums{t.start_, t.linesBefore_};
+  // The leaf, as the tree's own search gives it, for a buffer without edges.
+  out.spot = t.edges_ + t.skip_ == 0 ? t.walk_.spot : LeafSpot{};
+  return true;
 }
 
 namespace {
@@ -167,22 +193,23 @@ const detail::TreeNode* lastChild(const detail::TreeNode* node) noexcept {
 // A descent from the root to the leaf that holds piece `target` (byBytes
 // false) or byte `target` (byBytes true), which `walk` gets with the leaf's
 // parent and the parent's parent; returns the bytes before the leaf.
-int64_t TextCursor::descendBy(LeafWalk& walk, int64_t target, bool byBytes) const noexcept {
+detail::Sums TextCursor::descendBy(LeafWalk& walk, int64_t target, bool byBytes) const noexcept {
   const detail::TreeNode* node = root_;
   const detail::TreeNode* parent = nullptr;
   const detail::TreeNode* grand = nullptr;
   int32_t first = 0;
   int32_t k = 0;
   int32_t parentChild = 0;
-  int64_t before = 0;
+  detail::Sums before;
   while (node->height > 0) {
     grand = parent;
     parentChild = k;
     k = 0;
     for (; k + 1 < node->count; ++k) {
       const detail::TreeNode* kid = node->children()[k];
-      if (byBytes ? before + kid->length > target : target < first + kid->pieces) break;
-      before += kid->length;
+      if (byBytes ? before.length + kid->length > target : target < first + kid->pieces) break;
+      before.length += kid->length;
+      before.breaks += kid->breaks;
       first += kid->pieces;
     }
     parent = node;
@@ -197,14 +224,16 @@ void TextCursor::descend(LeafWalk& walk, int32_t i) const noexcept {
 }
 
 // The piece that holds byte `target` (0 <= target < root_->length), moving
-// `walk` to its leaf as descend does; `start` gets the piece's first byte.
-int32_t TextCursor::descendToByte(LeafWalk& walk, int64_t target, int64_t& start) const noexcept {
-  int64_t before = descendBy(walk, target, true);
+// `walk` to its leaf as descend does; `start` gets the sums before it.
+int32_t TextCursor::descendToByte(LeafWalk& walk, int64_t target,
+                                  detail::Sums& start) const noexcept {
+  detail::Sums before = descendBy(walk, target, true);
   const detail::TreeNode* leaf = walk.spot.leaf;
   const Piece* p = leaf->pieceArray();
   int32_t i = 0;
-  while (i + 1 < leaf->count && before + p[i].text.length() <= target) {
-    before += p[i++].text.length();
+  while (i + 1 < leaf->count && before.length + p[i].text.length() <= target) {
+    before.length += p[i].text.length();
+    before.breaks += p[i++].breaks.count();
   }
   start = before;
   return walk.spot.first + i;

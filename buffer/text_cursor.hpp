@@ -12,6 +12,19 @@
 
 namespace modal {
 
+class TextCursor;
+
+namespace detail {
+// Where a gap move to the cursor's position (made on the buffer the cursor
+// reads) finds its target, as the move's own search would: the cursor's
+// piece, its index as the fused tree indexes the buffer's pieces, the sums
+// before it, and (for a buffer without edges) its leaf; for a move left
+// (toLeft) or right. False when the cursor cannot tell: it has moved on to
+// another piece since it was made, reads a tree of its own, stands outside
+// the text, or (for a move right) on the first byte of its piece.
+bool movePlaceOf(const TextCursor& t, bool toLeft, Place& out) noexcept;
+}  // namespace detail
+
 /// A position in the text of a buffer, from which bytes are read and to
 /// which the cursor steps one byte at a time. The position may lie outside
 /// the text (before 0 or at or beyond the end); reading there raises
@@ -123,15 +136,16 @@ class TextCursor {
   // Anchors on it where the text is the tree's pieces around the gap's
   // edges, which start at byte edgeStart; false (the cursor not anchored)
   // when the left run turns out to hold fewer bytes than that.
-  bool anchorAroundEdges(const detail::GapForm& g, int64_t edgeStart, int64_t treeBytes);
-  void setAnchor(int64_t target, int64_t start);
+  bool anchorAroundEdges(const detail::GapForm& g, detail::Sums edgeStart, int64_t treeBytes);
+  void setAnchor(int64_t target, detail::Sums start);
+  friend bool detail::movePlaceOf(const TextCursor& t, bool toLeft, detail::Place& out) noexcept;
   void advanceAcross(int32_t k);
   void retreatAcross(int32_t k);
   bool stepForwardPiece();
   bool stepBackwardPiece();
-  int64_t descendBy(LeafWalk& walk, int64_t target, bool byBytes) const noexcept;
+  detail::Sums descendBy(LeafWalk& walk, int64_t target, bool byBytes) const noexcept;
   void descend(LeafWalk& walk, int32_t i) const noexcept;
-  int32_t descendToByte(LeafWalk& walk, int64_t target, int64_t& start) const noexcept;
+  int32_t descendToByte(LeafWalk& walk, int64_t target, detail::Sums& start) const noexcept;
   // Piece i of the tree: inline while it lies in walk's leaf, as most steps
   // of a walk find it; pieceAway otherwise.
   const Piece& pieceOn(LeafWalk& walk, int32_t i) const noexcept {
@@ -181,6 +195,10 @@ class TextCursor {
   int32_t start_ = 0;
   int32_t offset_ = 0;
   int64_t overshoot_ = 0;
+  // The line breaks before slot linesSlot_, the anchor's when the cursor
+  // was made (-1: none).
+  int64_t linesBefore_ = 0;
+  int32_t linesSlot_ = -1;
   // What prefetchAhead asked for: the slots after the anchor's through
   // fetched_ on a walk in fetchDirection_ (0: none yet), aheadBytes_ bytes
   // in all; fetched_ lies in the leaf of fetchWalk_, and its bytes end (in

@@ -135,7 +135,10 @@ TextBuffer deleteOneAt(const TextBuffer& buffer, TextCursor& t, int32_t c, bool&
   const bool right =
       !left && head != nullptr && int64_t{c} > int64_t{buffer.gapIdx} + head->text.length();
   if (left || right) {
-    TextBuffer moved = moveGapToIdx(buffer, c);
+    // The move's search for c finds the piece that t found.
+    detail::Place at;
+    TextBuffer moved = detail::movePlaceOf(t, left, at) ? detail::moveGapToIdxAt(buffer, c, at)
+                                                        : moveGapToIdx(buffer, c);
     if (t.get() == '\n') return moved;
     deleted = true;
     return left ? deleteRange(moved, 1, c) : detail::deleteAfterMove(moved, 1, c);

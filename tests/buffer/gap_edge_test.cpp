@@ -98,6 +98,14 @@ void expectSameAsAssembled(const TextBuffer& b, const std::string& label) {
     const TextCursor cb(b, t);
     const TextCursor ca(a, t);
     ASSERT_TRUE(cb.valid());
+    // A move given what the cursor found moves as the one that searches.
+    detail::Place found;
+    if (detail::movePlaceOf(cb, t < b.gapIdx, found)) {
+      EXPECT_EQ(shapeOf(detail::moveGapToIdxAt(b, t, found)), shapeOf(moveGapToIdx(a, t)));
+    } else {
+      EXPECT_EQ(cb.offset(), 0);  // it tells on every byte but a move right to a piece's first
+      EXPECT_GE(t, b.gapIdx);
+    }
     EXPECT_EQ(cb.get(), ca.get());
     EXPECT_EQ(cb.offset(), ca.offset());
     EXPECT_EQ(fromPiece(cb.piece()), fromPiece(ca.piece()));

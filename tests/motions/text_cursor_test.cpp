@@ -27,6 +27,20 @@ TextBuffer cutInto(const std::string& text, const std::vector<int>& lengths) {
   return fromPieces(pieces, std::vector<LineBreaks>(pieces.size()));
 }
 
+// The gap and the pieces of both sides (texts and break counts), to tell
+// two buffers apart.
+std::string sidesOf(const TextBuffer& b) {
+  std::string out = std::to_string(b.gapIdx) + "/" + std::to_string(b.gapLine) + " left";
+  for (const Piece& p : b.leftPieces) {
+    out += " [" + std::string(p.text.view()) + "|" + std::to_string(p.breaks.count()) + "]";
+  }
+  out += " right";
+  for (const Piece& p : b.rightPieces) {
+    out += " [" + std::string(p.text.view()) + "|" + std::to_string(p.breaks.count()) + "]";
+  }
+  return out;
+}
+
 // A cursor points into its buffer, so making one from a temporary must not
 // compile: `TextCursor t(moveGapToIdx(b, 0), 0);` would dangle.
 static_assert(std::is_constructible_v<TextCursor, const TextBuffer&, int32_t>);
@@ -255,6 +269,12 @@ TEST(TextCursor, WalksAcrossTheLeavesOfUnevenTallTrees) {
     }
     for (int32_t p = 0; p < n; ++p) {
       const TextCursor t(b, p);
+      // What a gap move there would find, without its search.
+      detail::Place found;
+      const bool left = p < b.gapIdx;
+      if (detail::movePlaceOf(t, left, found)) {
+        ASSERT_EQ(sidesOf(detail::moveGapToIdxAt(b, p, found)), sidesOf(moveGapToIdx(b, p))) << p;
+      }
       const std::string_view ahead = t.ahead();
       ASSERT_FALSE(ahead.empty()) << p;
       ASSERT_EQ(ahead, std::string_view(text).substr(static_cast<std::size_t>(p), ahead.size()))
