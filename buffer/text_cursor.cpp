@@ -192,7 +192,7 @@ const detail::TreeNode* lastChild(const detail::TreeNode* node) noexcept {
 
 // A descent from the root to the leaf that holds piece `target` (byBytes
 // false) or byte `target` (byBytes true), which `walk` gets with the leaf's
-// parent and the parent's parent; returns the bytes before the leaf.
+// parent and the parent's parent; returns the sums before the leaf.
 detail::Sums TextCursor::descendBy(LeafWalk& walk, int64_t target, bool byBytes) const noexcept {
   const detail::TreeNode* node = root_;
   const detail::TreeNode* parent = nullptr;
