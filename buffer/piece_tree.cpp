@@ -612,6 +612,10 @@ std::pair<TreeRef, TreeRef> splitTree(const TreeRef& t, int32_t i) {
 namespace {
 
 TreeRef splice(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m, bool take) {
+  // Callers find a and b from sums they trust; those of a buffer put
+  // together by hand may not hold, and a range outside the tree must not
+  // reach the node code.
+  if (a < 0 || a > b || b > t.pieces() || m < 0) throwSubscript();
   if (t.get() == nullptr) return buildTree(repl, m);
   TreeRef result;
   if (m <= 2 * kLeafMax && spliceInLeaf(t, a, b, repl, m, take, result)) return result;

@@ -173,7 +173,8 @@ TreeRef buildTree(const Piece* pieces, int32_t n);
 TreeRef concatTrees(TreeRef a, TreeRef b);
 /// The pieces [0, i) and [i, pieces) of `t`.
 std::pair<TreeRef, TreeRef> splitTree(const TreeRef& t, int32_t i);
-/// `t` with the pieces [a, b) replaced by `repl[0 .. m)`.
+/// `t` with the pieces [a, b) replaced by `repl[0 .. m)`; raises
+/// SubscriptError unless 0 <= a <= b <= pieces and m >= 0.
 TreeRef spliceTree(const TreeRef& t, int32_t a, int32_t b, const Piece* repl, int32_t m);
 /// spliceTree for pieces the caller gives up: those of `repl` may be moved
 /// from (a copy costs a counted reference to each of a piece's storages).

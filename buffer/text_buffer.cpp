@@ -889,6 +889,9 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
   int32_t line = narrow(before.breaks);
   // The piece after the gap cut at idx, as insertText cuts it.
   if (const int32_t o = idx - narrow(before.length); o > 0) {
+    // A buffer whose gapIdx is not its left side's length (put together by
+    // hand) may leave that piece outside the region: the general way then.
+    if (at >= region.size() || o > region.at(at).text.length()) return std::nullopt;
     // Taken out of its slot, which the prefix replaces at once.
     const Piece head = std::move(*region.slot(at));
     // The rules below read the byte before o.

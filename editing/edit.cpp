@@ -40,8 +40,11 @@ int byteAfterGap(const TextBuffer& b) {
 // piece that holds it is cut after that byte, whose one-byte piece gets the
 // wanted vector; the rest keeps its own. Precondition: a byte follows the gap.
 TextBuffer setBreakAfterGap(TextBuffer b, bool isBreak) {
-  while (pieceAfterGap(b)->text.empty()) b = dropAfterGap(b);
-  const Piece& p = *pieceAfterGap(b);
+  const Piece* after = pieceAfterGap(b);
+  for (; after != nullptr && after->text.empty(); after = pieceAfterGap(b)) b = dropAfterGap(b);
+  // None only where the buffer's gapIdx is not its left side's length.
+  if (after == nullptr) throwSubscript();
+  const Piece& p = *after;
   static const LineBreaks breakAtStart{0};
   Piece pieces[2] = {Piece{p.text.prefix(1), isBreak ? breakAtStart : LineBreaks{}}, Piece{}};
   int32_t m = 1;
@@ -116,8 +119,11 @@ TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view te
 
   TextBuffer b = moveGapToIdx(buffer, idx);
   if (b.gapIdx < idx) {
-    // The piece after the gap holds idx: cut it there, no copy.
-    const Piece& head = *pieceAfterGap(b);
+    // The piece after the gap holds idx: cut it there, no copy. (There is
+    // none only where the buffer's gapIdx is not its left side's length.)
+    const Piece* after = pieceAfterGap(b);
+    if (after == nullptr) throwSubscript();
+    const Piece& head = *after;
     const int32_t o = idx - b.gapIdx;
     Piece cut[2] = {Piece{head.text.prefix(o), head.breaks.prefixBefore(o)}, Piece{}};
     int32_t m = 1;

@@ -193,6 +193,44 @@ TEST(EditErrors, InsertionsUpToTheRangeFitAndOneMoreRaisesSize) {
   EXPECT_THROW(replaceText(full, 3, 1, "vw"), SizeError);
 }
 
+// A buffer put together by hand whose gapIdx is not its left side's length
+// breaks the buffer's rule; an edit of it may give any text or raise one of
+// the project's errors, but must not read or write outside its pieces (the
+// address sanitizer's builds catch that). The cases that did: an insertion
+// left of a gap claimed past an empty left side (a piece taken from an empty
+// slot), a deletion whose run the claim put before its start (a splice of
+// pieces [a, b) with b < a), and a break fixed after the gap where no piece
+// followed it.
+TEST(EditErrors, AGapIdxThatDisagreesWithTheLeftSideStaysWithinThePieces) {
+  const TextBuffer plain = fromString("hello\r\nworld\r");
+  const TextBuffer edged = eraseText(
+      moveGapToIdx(fromPieces({"ab\r", "\ncd", "efg", "\nhi", "jk\r"}, std::vector<LineBreaks>(5)),
+                   7),
+      8, 1);
+  for (const TextBuffer* base : {&plain, &edged}) {
+    const int32_t n = textLength(*base);
+    for (const int32_t off : {-3, -1, 1, 2, 5, 40}) {
+      const TextBuffer b{base->gapLine, base->gapIdx + off, base->rightPieces, base->leftPieces};
+      for (int32_t at = -1; at <= n + 1; ++at) {
+        for (const int32_t count : {0, 1, 3}) {
+          for (const char* text : {"", "q", "\n", "z\r"}) {
+            SCOPED_TRACE("off " + std::to_string(off) + " at " + std::to_string(at) + " count " +
+                         std::to_string(count) + " text " + escaped(text));
+            try {
+              const TextBuffer r = count == 0   ? insertText(b, at, text)
+                                   : *text == 0 ? eraseText(b, at, count)
+                                                : replaceText(b, at, count, text);
+              EXPECT_LE(textOf(r).size(), textOf(b).size() + 2);
+            } catch (const Error&) {
+              // One of the project's errors is a fine answer here.
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(EditNothing, ReturnsTheBufferAsItIs) {
   const TextBuffer b = bufferOf({lined("ab")}, {lined("c\nd")});
   EXPECT_TRUE(sameBuffer(insertText(b, 1, ""), b));
