@@ -19,6 +19,10 @@
 // operation returns has that form (detail::GapForm). A buffer assembled
 // field by field from sides of other trees is accepted too: an operation
 // that needs the tree first makes one of its pieces (O(pieces), once).
+// Operations trust invariant 2 (checkInvariants checks it): on a buffer put
+// together by hand whose gapIdx or gapLine are not its left side's sums,
+// their text and positions are unspecified, but they stay within its
+// pieces (or raise one of the project's errors).
 //
 // Why edges: typing, a backspace or a cut at the gap replaces only the
 // pieces next to the gap. Held in the tree, each such edit copied the path
