@@ -214,6 +214,33 @@ inline bool findForward(TextCursor& t, unsigned char ch, int64_t limit) {
 /// Looks for `ch` in the `limit` bytes at and before t, nearest first. True
 /// when found (t is on it); false when `limit` bytes were passed (t is
 /// `limit` bytes back) or the start was passed (t is at -1).
+// The index of the last byte ch in v, or npos: eight bytes at a time (four
+// words in a row while none holds ch), the byte loop only over the word that
+// holds it. What memchr does forwards, in the standard library's terms.
+inline std::size_t lastIndexOf(std::string_view v, unsigned char ch) noexcept {
+  constexpr uint64_t kOnes = 0x0101010101010101U;
+  constexpr uint64_t kHighs = 0x8080808080808080U;
+  const uint64_t pattern = kOnes * ch;
+  const char* const first = v.data();
+  // True when one of the 8 bytes from `at` is ch: a zero byte of x sets its
+  // high bit here, and a set bit never comes without one (a borrow only
+  // spreads upwards from a zero byte).
+  const auto holds = [first, pattern](std::size_t at) {
+    uint64_t w = 0;
+    std::memcpy(&w, first + at, sizeof w);
+    const uint64_t x = w ^ pattern;
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  std::size_t i = v.size();
+  while (i >= 32 && !(holds(i - 8) || holds(i - 16) || holds(i - 24) || holds(i - 32))) i -= 32;
+  while (i >= 8 && !holds(i - 8)) i -= 8;
+  while (i > 0) {
+    --i;
+    if (static_cast<unsigned char>(first[i]) == ch) return i;
+  }
+  return std::string_view::npos;
+}
+
 inline bool findBackward(TextCursor& t, unsigned char ch, int64_t limit) {
   while (limit > 0 && t.valid()) {
     if (t.get() == ch) return true;
@@ -222,8 +249,8 @@ inline bool findBackward(TextCursor& t, unsigned char ch, int64_t limit) {
     std::size_t take = before.size();
     if (static_cast<int64_t>(take) > limit) take = static_cast<std::size_t>(limit);
     before = before.substr(before.size() - take);
-    std::size_t i = take;
-    while (i > 0 && static_cast<unsigned char>(before[i - 1]) != ch) --i;
+    const std::size_t hit = lastIndexOf(before, ch);
+    const std::size_t i = hit == std::string_view::npos ? 0 : hit + 1;
     if (i > 0) {
       t.retreat(lengthOf(take - i + 1));
       return true;

@@ -46,6 +46,27 @@ int64_t outcome(bool found, const TextCursor& t) {
   return found ? t.position() : -(t.position() + 10);
 }
 
+// The backward search of a byte a word at a time, against rfind: the byte
+// at every place of spans of every length around the word sizes, none, many,
+// and among bytes one bit away from it (a borrow out of a matching byte sets
+// the flag of the byte above it too).
+TEST(Scan, LastIndexOfAgreesWithRfind) {
+  std::mt19937 rng(5);
+  const unsigned char near[] = {'\n', '\n' ^ 1, '\n' ^ 0x80, 0x00, 0xFF, 'a'};
+  for (int round = 0; round < 3000; ++round) {
+    const auto n = static_cast<std::size_t>(rng() % 80);
+    std::string s;
+    const unsigned odds = 1 + rng() % 40;
+    for (std::size_t i = 0; i < n; ++i) {
+      s += static_cast<char>(rng() % odds == 0 ? '\n' : near[1 + rng() % 5]);
+    }
+    for (std::size_t from = 0; from <= std::min<std::size_t>(n, 3); ++from) {
+      const std::string_view v = std::string_view(s).substr(from);
+      ASSERT_EQ(detail::lastIndexOf(v, '\n'), v.rfind('\n')) << testing::PrintToString(s);
+    }
+  }
+}
+
 TEST(Scan, FindAndWhileAgreeWithIndexLoopsOnRandomCuts) {
   std::mt19937 rng(7);
   for (int round = 0; round < 400; ++round) {
