@@ -273,6 +273,17 @@ void forEachPiece(const TextBuffer& buffer, F f) {
 
 }  // namespace
 
+bool detail::claimedRunSums(const TextBuffer& buffer, const GapForm& g, Sums& out) noexcept {
+  out = Sums{buffer.gapIdx, buffer.gapLine};
+  if (g.left != nullptr) {
+    out.length -= g.left->text.length();
+    out.breaks -= g.left->breaks.count();
+  }
+  if (g.a == 0) return out.length == 0 && out.breaks == 0;
+  return out.length >= 0 && out.length <= g.root->length && out.breaks >= 0 &&
+         out.breaks <= g.root->breaks;
+}
+
 bool detail::gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept {
   const PieceSeq& left = buffer.leftPieces;
   const PieceSeq& right = buffer.rightPieces;
@@ -510,16 +521,11 @@ class EdgeView {
     if (g.right != nullptr) edge_[edges_++] = g.right;
     const int32_t n = g.root == nullptr ? 0 : g.root->pieces;
     size_ = g.a + edges_ + (n - g.b);
-    // The sums before the left edge are gapIdx and gapLine less the left
-    // edge's, by the buffer's invariant, with no descent. A buffer put
-    // together by hand with other ones is read by the tree's own sums: a
-    // search of the left run tells the two apart (firstReaching).
-    Sums claimed{buffer.gapIdx, buffer.gapLine};
-    if (g.left != nullptr) claimed = minus(claimed, *g.left);
-    const bool inRange = g.a == 0 ? claimed.length == 0 && claimed.breaks == 0
-                                  : claimed.length >= 0 && claimed.length <= g.root->length &&
-                                        claimed.breaks >= 0 && claimed.breaks <= g.root->breaks;
-    if (inRange) {
+    // The sums before the left edge from gapIdx and gapLine, with no
+    // descent; a search of the left run tells a wrong claim apart
+    // (firstReaching).
+    Sums claimed;
+    if (detail::claimedRunSums(buffer, g, claimed)) {
       setAtA(claimed);
       claimed_ = g.a > 0;
     } else {
@@ -590,9 +596,6 @@ class EdgeView {
   }
   static Sums plus(Sums s, const Piece& p) noexcept {
     return Sums{s.length + p.text.length(), s.breaks + p.breaks.count()};
-  }
-  static Sums minus(Sums s, const Piece& p) noexcept {
-    return Sums{s.length - p.text.length(), s.breaks - p.breaks.count()};
   }
   void setAtA(Sums s) noexcept {
     atA_ = s;

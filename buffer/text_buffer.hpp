@@ -194,6 +194,12 @@ struct GapForm {
 // True when both sides are runs of one tree around the gap, each with at
 // most its first edge: fills `form`.
 bool gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept;
+// The sums of the left run (the tree's pieces [0, g.a)) as the buffer's
+// gapIdx and gapLine give them, less the left edge's, with no descent.
+// False when they lie outside what the run could hold; a claim inside that
+// range may still be wrong on a buffer put together by hand, which a search
+// of the left run tells (it finds a piece past the run).
+bool claimedRunSums(const TextBuffer& buffer, const GapForm& g, Sums& out) noexcept;
 // True when the buffer has the one-tree form (gapFormOf succeeds).
 bool isOneTree(const TextBuffer& buffer) noexcept;
 

@@ -46,17 +46,12 @@ TextCursor::TextCursor(const TextBuffer& buffer, int32_t position) : position_(p
   gap_ = g.a + (g.left != nullptr ? 1 : 0);
   slots_ = g.a + edges_ + (n - g.b);
   left_ = &buffer.leftPieces;
-  // The bytes before the left edge are gapIdx less the left edge's, by the
-  // buffer's invariant, with no descent. A buffer put together by hand with
-  // another gapIdx is read by the tree's own sums instead: the descent
-  // tells the two apart when it finds a piece that the claim would not.
-  detail::Sums claimed{buffer.gapIdx, buffer.gapLine};
-  if (g.left != nullptr) {
-    claimed.length -= g.left->text.length();
-    claimed.breaks -= g.left->breaks.count();
-  }
-  if ((g.a == 0 ? claimed.length == 0 : claimed.length > 0 && claimed.length <= treeBytes) &&
-      anchorAroundEdges(g, claimed, treeBytes)) {
+  // The sums before the left edge from gapIdx and gapLine, with no descent;
+  // on a buffer put together by hand whose claim is wrong, the descent tells
+  // the two apart when it finds a piece that the claim would not, and the
+  // tree's own sums are read instead.
+  detail::Sums claimed;
+  if (detail::claimedRunSums(buffer, g, claimed) && anchorAroundEdges(g, claimed, treeBytes)) {
     return;
   }
   anchorAroundEdges(g, g.a == 0 ? detail::Sums{} : detail::sumsBefore(root_, g.a), treeBytes);
