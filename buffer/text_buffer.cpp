@@ -273,17 +273,6 @@ void forEachPiece(const TextBuffer& buffer, F f) {
 
 }  // namespace
 
-bool detail::claimedRunSums(const TextBuffer& buffer, const GapForm& g, Sums& out) noexcept {
-  out = Sums{buffer.gapIdx, buffer.gapLine};
-  if (g.left != nullptr) {
-    out.length -= g.left->text.length();
-    out.breaks -= g.left->breaks.count();
-  }
-  if (g.a == 0) return out.length == 0 && out.breaks == 0;
-  return out.length >= 0 && out.length <= g.root->length && out.breaks >= 0 &&
-         out.breaks <= g.root->breaks;
-}
-
 bool detail::gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept {
   const PieceSeq& left = buffer.leftPieces;
   const PieceSeq& right = buffer.rightPieces;

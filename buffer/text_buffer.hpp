@@ -199,7 +199,17 @@ bool gapFormOf(const TextBuffer& buffer, GapForm& form) noexcept;
 // False when they lie outside what the run could hold; a claim inside that
 // range may still be wrong on a buffer put together by hand, which a search
 // of the left run tells (it finds a piece past the run).
-bool claimedRunSums(const TextBuffer& buffer, const GapForm& g, Sums& out) noexcept;
+// Inline: a cursor on a buffer with edges asks it first.
+inline bool claimedRunSums(const TextBuffer& buffer, const GapForm& g, Sums& out) noexcept {
+  out = Sums{buffer.gapIdx, buffer.gapLine};
+  if (g.left != nullptr) {
+    out.length -= g.left->text.length();
+    out.breaks -= g.left->breaks.count();
+  }
+  if (g.a == 0) return out.length == 0 && out.breaks == 0;
+  return out.length >= 0 && out.length <= g.root->length && out.breaks >= 0 &&
+         out.breaks <= g.root->breaks;
+}
 // True when the buffer has the one-tree form (gapFormOf succeeds).
 bool isOneTree(const TextBuffer& buffer) noexcept;
 
