@@ -407,8 +407,8 @@ struct Fresh {
   EditorState state;
   Rope rope;
   std::vector<int32_t> cursors;
-  // The state at each cursor, made before the timing as the other sides get
-  // their cursors: the copy of a state into a fresh one is no part of a key.
+  // The state at each cursor, made before the timing, for the keys on kept
+  // states.
   std::vector<EditorState> atCursors;
 };
 
@@ -424,15 +424,27 @@ const Fresh& freshText() {
   return fresh;
 }
 
+// The key as an editor runs it: its one state, the cursor put at the next
+// random place (as the other sides take theirs), replaced by the key's
+// result.
+struct EditorLoop {
+  const Fresh& f;
+  EditorState state = f.state;
+  std::size_t next = 0;
+
+  void operator()(unsigned char key) {
+    state.cursorIdx = f.cursors[next++ % f.cursors.size()];
+    state = handleKey(key, std::move(state));
+    benchmark::DoNotOptimize(state.cursorIdx);
+  }
+};
+
 void freshKey(benchmark::State& st, unsigned char key, bool againstRope) {
   const Fresh& f = freshText();
   const std::string& s = text64();
-  std::size_t next = 0;
+  EditorLoop editor{f};
   std::size_t nextOther = 0;
-  auto project = [&] {
-    const EditorState& at = f.atCursors[next++ % f.atCursors.size()];
-    benchmark::DoNotOptimize(handleKey(key, at).cursorIdx);
-  };
+  auto project = [&] { editor(key); };
   auto rope = [&] {
     const auto c = static_cast<std::size_t>(f.cursors[nextOther++ % f.cursors.size()]);
     const std::size_t got =
@@ -535,6 +547,27 @@ void registerEditGoals() {
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);
     }
+  }
+  for (const char key : {'h', 'w'}) {
+    const std::string name = std::string("info/fresh/") + key + "-on-kept-states";
+    once(name.c_str(), [key](benchmark::State& st) {
+      const Fresh& f = freshText();
+      EditorLoop editor{f};
+      std::size_t next = 0;
+      const auto k = static_cast<unsigned char>(key);
+      auto kept = [&] {
+        const EditorState& at = f.atCursors[next++ % f.atCursors.size()];
+        benchmark::DoNotOptimize(handleKey(k, at).cursorIdx);
+      };
+      for (auto _ : st) {
+        const Comparison c = compareTimes(
+            kept, [&] { editor(k); }, 7, 0.05);
+        reportFigures(st,
+                      std::string("ns per key: a on a kept state (its buffer copied) / b on "
+                                  "the editor's one state"),
+                      c.aNs, c.bNs);
+      }
+    });
   }
   once("goal/fresh/motion-allocations", [](benchmark::State& st) {
     const Fresh& f = freshText();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "modal/motions/detail/char_steps.hpp"
+#include "modal/motions/detail/piece_cursor.hpp"
 #include "modal/motions/detail/word_steps.hpp"
 #include "modal/motions/steps.hpp"
 
@@ -12,19 +13,31 @@ namespace modal {
 
 namespace {
 
+// A row's step on the bytes of one piece (see Motion::stepInPiece).
+template <int32_t (*Step)(detail::PieceCursor&)>
+bool inPiece(std::string_view piece, int32_t start, int32_t& c) {
+  detail::PieceCursor t(piece, start, c);
+  const int32_t m = Step(t);
+  if (t.left()) return false;
+  c = m;
+  return true;
+}
+
 constexpr auto kMotions = std::to_array<Motion>({
-    {'h', MotionKind::moveLeft, detail::moveLeftFrom},
-    {'l', MotionKind::moveRight, detail::moveRightFrom},
-    {'j', MotionKind::moveDown, detail::moveDownFrom},
-    {'k', MotionKind::moveUp, detail::moveUpFrom},
-    {'0', MotionKind::lineStart, detail::lineStartFrom},
-    {'$', MotionKind::lineEnd, detail::lineEndFrom},
-    {'w', MotionKind::nextWordStart, detail::nextWordStartFrom},
-    {'W', MotionKind::nextBigWordStart, detail::nextBigWordStartFrom},
-    {'b', MotionKind::prevWordStart, detail::prevWordStartFrom},
-    {'B', MotionKind::prevBigWordStart, detail::prevBigWordStartFrom},
-    {'e', MotionKind::wordEnd, detail::wordEndFrom},
-    {'E', MotionKind::bigWordEnd, detail::bigWordEndFrom},
+    {'h', MotionKind::moveLeft, detail::moveLeftFrom, inPiece<detail::moveLeftFrom>},
+    {'l', MotionKind::moveRight, detail::moveRightFrom, inPiece<detail::moveRightFrom>},
+    {'j', MotionKind::moveDown, detail::moveDownFrom, nullptr},
+    {'k', MotionKind::moveUp, detail::moveUpFrom, nullptr},
+    {'0', MotionKind::lineStart, detail::lineStartFrom, nullptr},
+    {'$', MotionKind::lineEnd, detail::lineEndFrom, nullptr},
+    {'w', MotionKind::nextWordStart, detail::nextWordStartFrom, inPiece<detail::nextWordStartFrom>},
+    {'W', MotionKind::nextBigWordStart, detail::nextBigWordStartFrom,
+     inPiece<detail::nextBigWordStartFrom>},
+    {'b', MotionKind::prevWordStart, detail::prevWordStartFrom, inPiece<detail::prevWordStartFrom>},
+    {'B', MotionKind::prevBigWordStart, detail::prevBigWordStartFrom,
+     inPiece<detail::prevBigWordStartFrom>},
+    {'e', MotionKind::wordEnd, detail::wordEndFrom, inPiece<detail::wordEndFrom>},
+    {'E', MotionKind::bigWordEnd, detail::bigWordEndFrom, inPiece<detail::bigWordEndFrom>},
 });
 
 // The row of each byte, -1 for the bytes that run no motion.

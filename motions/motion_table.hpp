@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "modal/buffer/text_cursor.hpp"
 
@@ -47,6 +48,15 @@ struct Motion {
   MotionKind kind;
   /// One step from the byte under t.
   int32_t (*step)(TextCursor& t);
+  /// The same step from c, read from `piece` alone, the bytes of the text
+  /// from position `start` on (start <= c < start + piece.size(), and
+  /// start + piece.size() <= INT32_MAX): true, with c set to the step's
+  /// result, when the step read no byte outside the piece; false (c as it
+  /// was) when it would have. What a step reads does not depend on where
+  /// the gap lies, so this is the step's result on any text that holds
+  /// these bytes there. Null for the steps that read line vectors or scan
+  /// whole lines (j k 0 $): a piece alone rarely holds what they read.
+  bool (*stepInPiece)(std::string_view piece, int32_t start, int32_t& c);
 };
 
 /// Every motion, row i of kind i: h l j k 0 $ w W b B e E.

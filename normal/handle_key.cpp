@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "modal/base/checked.hpp"
 #include "modal/buffer/delete_range.hpp"
@@ -91,26 +93,59 @@ bool roundsInPlace(int32_t (*step)(TextCursor&), int32_t& count, int32_t& c,
   }
 }
 
-// repeatMotion with the step of its row, found once by the caller; count >= 1.
+// The rounds of repeatStep from c on `buffer`, read from the piece after
+// the gap alone, while each round's step reads only that piece and the byte
+// after its result (which tells the end-of-text rule that the text goes on)
+// lies in it too: each such round needs no gap move (c is in that piece)
+// and no TextCursor. True when the motion is done (count and c then hold
+// the rest and the result); false when the round from c needs more than
+// the piece, which the caller then runs as it runs any other.
+bool roundsInHead(const Motion& motion, int32_t& count, int32_t& c, const TextBuffer& buffer) {
+  if (motion.stepInPiece == nullptr) return false;
+  if (buffer.rightPieces.empty()) return false;
+  const Piece* head = &buffer.rightPieces.head();
+  const int32_t start = buffer.gapIdx;
+  const std::string_view bytes = head->text.view();
+  const int64_t end = int64_t{start} + static_cast<int64_t>(bytes.size());
+  if (end > std::numeric_limits<int32_t>::max()) return false;
+  while (c >= start && c < end) {
+    int32_t m = c;
+    if (!motion.stepInPiece(bytes, start, m)) return false;
+    if (int64_t{m} + 1 < start || int64_t{m} + 1 >= end) return false;
+    if (m == c) return true;
+    c = m;
+    if (--count == 0) return true;
+  }
+  return false;
+}
+
+// repeatMotion with the row of its kind, found once by the caller; count >=
+// 1. `state` is a const EditorState& or an EditorState that the caller gives
+// up.
 //
 // Each round moves the gap to c as moveGapToIdx does. While that move would
-// give the buffer back as it is, the rounds read the buffer they have with
-// one cursor, which each round moves on from where the last left it; so a
-// key that needs no gap move touches no reference count until it copies the
-// state's buffer into the state it returns.
-EditorState repeatStep(int32_t (*step)(TextCursor&), int32_t count, const EditorState& state) {
+// give the buffer back as it is, the rounds read the buffer they have: from
+// the piece after the gap alone where they can, else with one cursor, which
+// each round moves on from where the last left it; so a key that needs no
+// gap move touches no reference count until it copies the state's buffer
+// into the state it returns (and none when it is given the state).
+template <class State>
+EditorState repeatStep(const Motion& motion, int32_t count, State&& state) {
   int32_t c = state.cursorIdx;
+  if (roundsInHead(motion, count, c, state.buffer)) {
+    return EditorState{c, std::forward<State>(state).buffer};
+  }
   if (gapStaysFor(state.buffer, c)) {
     TextCursor t(state.buffer, c);
-    if (roundsInPlace(step, count, c, state.buffer, t)) {
-      return EditorState{c, state.buffer};  // the one copy: two counted references
+    if (roundsInPlace(motion.step, count, c, state.buffer, t)) {
+      return EditorState{c, std::forward<State>(state).buffer};  // copied: two counted references
     }
   }
   TextBuffer b = moveGapToIdx(state.buffer, c);
   while (true) {
     {
       TextCursor t(b, c);
-      if (roundsInPlace(step, count, c, b, t)) break;
+      if (roundsInPlace(motion.step, count, c, b, t)) break;
     }
     b = moveGapToIdx(b, c);
   }
@@ -156,7 +191,7 @@ int32_t clampToText(int32_t m, int32_t n) {
 
 EditorState repeatMotion(MotionKind kind, int32_t count, const EditorState& state) {
   if (count <= 0) return state;
-  return repeatStep(motionOf(kind).step, count, state);
+  return repeatStep(motionOf(kind), count, state);
 }
 
 EditorState deleteChars(int32_t count, const EditorState& state) {
@@ -192,7 +227,7 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
 }
 
 EditorState handleKey(unsigned char key, const EditorState& state) {
-  if (const Motion* motion = motionOfKey(key)) return repeatStep(motion->step, 1, state);
+  if (const Motion* motion = motionOfKey(key)) return repeatStep(*motion, 1, state);
   const auto command = [](CommandResult r) {
     return newEditorState(std::move(r.buffer), r.cursorIdx);
   };
@@ -212,6 +247,14 @@ EditorState handleKey(unsigned char key, const EditorState& state) {
     default:
       return state;
   }
+}
+
+EditorState handleKey(unsigned char key, EditorState&& state) {
+  if (const Motion* motion = motionOfKey(key)) return repeatStep(*motion, 1, std::move(state));
+  // The other keys make a new buffer, or none: handleKey above passes the
+  // state on only for the keys that do nothing.
+  if (key != '^' && key != '%' && key != 'G' && key != 'x' && key != 'z') return std::move(state);
+  return handleKey(key, std::as_const(state));
 }
 
 }  // namespace modal

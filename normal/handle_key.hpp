@@ -30,5 +30,10 @@ EditorState deleteChars(int32_t count, const EditorState& state);
 /// E, the commands ^ % G, the deletion x, z (moves the gap to the cursor),
 /// and every other byte leaves the state as it is.
 EditorState handleKey(unsigned char key, const EditorState& state);
+/// handleKey for a caller that keeps no copy of `state` (an editor that
+/// replaces its state by the key's result): the same result, and a key that
+/// leaves the buffer as it is hands the given buffer on, with no counted
+/// copy. On an error `state` is left as it was.
+EditorState handleKey(unsigned char key, EditorState&& state);
 
 }  // namespace modal

@@ -148,7 +148,7 @@ Session normalKey(Session s, Key key) {
   }
   const int32_t count = countOf(s);
   s.count = 0;
-  const EditorState now = currentState(s);  // a copy: s is moved below
+  EditorState now = currentState(s);  // a copy: s is moved below
   const int32_t c = now.cursorIdx;
   if (const auto kind = motionOf(key)) return moved(std::move(s), repeatMotion(*kind, count, now));
   switch (key) {
@@ -202,7 +202,7 @@ Session normalKey(Session s, Key key) {
       return s;
     default:
       if (key < 0 || key > 255) return s;
-      return moved(std::move(s), handleKey(static_cast<unsigned char>(key), now));
+      return moved(std::move(s), handleKey(static_cast<unsigned char>(key), std::move(now)));
   }
 }
 

@@ -44,14 +44,16 @@ std::size_t keptSuffix(std::string_view v, Keep& keep) {
   return static_cast<std::size_t>(end - p);
 }
 
-/// A forward scan from the byte under a TextCursor. It steps over the bytes
-/// of the cursor's piece by index and moves the cursor only at the piece's
-/// end, onto the next piece, so that a scan inside one piece costs no call
-/// into the cursor; settle() then puts the cursor on the scan's byte.
+/// A forward scan from the byte under a TextCursor (or a PieceCursor). It
+/// steps over the bytes of the cursor's piece by index and moves the cursor
+/// only at the piece's end, onto the next piece, so that a scan inside one
+/// piece costs no call into the cursor; settle() then puts the cursor on the
+/// scan's byte.
+template <class Cursor>
 class ForwardScan {
  public:
   /// A scan from t's position (t may be outside the text).
-  explicit ForwardScan(TextCursor& t) noexcept : t_(t), v_(t.ahead()) {}
+  explicit ForwardScan(Cursor& t) noexcept : t_(t), v_(t.ahead()) {}
 
   /// True when there is a byte at position().
   bool valid() const noexcept { return i_ < v_.size(); }
@@ -103,7 +105,7 @@ class ForwardScan {
     v_ = t_.ahead();
   }
 
-  TextCursor& t_;
+  Cursor& t_;
   std::string_view v_;  // t_.ahead(): the scan's piece from t_ on
   std::size_t i_ = 0;   // the scan's byte in v_
 };
@@ -111,10 +113,11 @@ class ForwardScan {
 /// A backward scan from the byte under a TextCursor: as ForwardScan, over
 /// the bytes of the cursor's piece before it, moving the cursor only at the
 /// piece's start, onto the previous piece.
+template <class Cursor>
 class BackwardScan {
  public:
   /// A scan from t's position (t may be outside the text).
-  explicit BackwardScan(TextCursor& t) noexcept : t_(t) { reload(); }
+  explicit BackwardScan(Cursor& t) noexcept : t_(t) { reload(); }
 
   /// True when there is a byte at position().
   bool valid() const noexcept { return i_ < v_.size(); }
@@ -179,15 +182,15 @@ class BackwardScan {
     reload();
   }
 
-  TextCursor& t_;
+  Cursor& t_;
   std::string_view v_;  // the scan's piece through t_'s byte
   std::size_t i_ = 0;   // the scan's byte in v_
 };
 
 /// Advances `t` while `keep(byte)` holds. True when it stopped on a byte that
 /// fails `keep` (t is there); false when the text ended first (t is at n).
-template <class Keep>
-bool forwardWhile(TextCursor& t, Keep keep) {
+template <class Cursor, class Keep>
+bool forwardWhile(Cursor& t, Keep keep) {
   ForwardScan s(t);
   const bool stopped = s.skip(keep);
   s.settle();
@@ -196,8 +199,8 @@ bool forwardWhile(TextCursor& t, Keep keep) {
 
 /// Retreats `t` while `keep(byte)` holds. True when it stopped on a byte that
 /// fails `keep`; false when it passed the start of the text (t is at -1).
-template <class Keep>
-bool backwardWhile(TextCursor& t, Keep keep) {
+template <class Cursor, class Keep>
+bool backwardWhile(Cursor& t, Keep keep) {
   BackwardScan s(t);
   const bool stopped = s.skip(keep);
   s.settle();

@@ -20,7 +20,8 @@ inline constexpr unsigned char kNewline = '\n';
 inline constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
 
 /// "h": one left; over a "\n" onto the last character of the previous line.
-inline int32_t moveLeftFrom(TextCursor& t) {
+template <class Cursor>
+int32_t moveLeftFrom(Cursor& t) {
   const int32_t c = t.position();
   // A cursor at or before the start stays at 0, so "h" always gives a valid
   // cursor, even for one outside the text.
@@ -35,7 +36,8 @@ inline int32_t moveLeftFrom(TextCursor& t) {
 }
 
 /// "l": one right; over a following "\n" onto the next line's first character.
-inline int32_t moveRightFrom(TextCursor& t) {
+template <class Cursor>
+int32_t moveRightFrom(Cursor& t) {
   const int32_t c = t.position();
   if (t.get() == kNewline) return addChecked(c, 1);
   t.next();

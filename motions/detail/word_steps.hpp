@@ -15,8 +15,8 @@ namespace modal::detail {
 // Passes the run of bytes of class `same` under t, then the white space
 // after it; the result is the first byte after both, n - 1 when the text
 // ends inside the run, and n when it ends inside the white space.
-template <class SameRun>
-int32_t startOfNext(TextCursor& t, SameRun same) {
+template <class Cursor, class SameRun>
+int32_t startOfNext(Cursor& t, SameRun same) {
   ForwardScan s(t);
   int32_t result;
   if (!isSpaceByte(s.get()) && !s.skip(same)) {
@@ -31,8 +31,8 @@ int32_t startOfNext(TextCursor& t, SameRun same) {
 
 // From the byte after t's: passes white space, then the run of one class;
 // the result is the run's last byte, or n - 1 when the text ends first.
-template <class RunOf>
-int32_t endOfNext(TextCursor& t, RunOf runOf) {
+template <class Cursor, class RunOf>
+int32_t endOfNext(Cursor& t, RunOf runOf) {
   ForwardScan s(t);
   s.next();
   if (s.position() < 0) throwSubscript();           // the first byte read lies before the text
@@ -45,8 +45,8 @@ int32_t endOfNext(TextCursor& t, RunOf runOf) {
 // From the byte before t's: passes white space backwards, then the run of
 // one class; the result is the run's first byte, or 0 at the start of the
 // text.
-template <class RunOf>
-int32_t startOfPrevious(TextCursor& t, RunOf runOf) {
+template <class Cursor, class RunOf>
+int32_t startOfPrevious(Cursor& t, RunOf runOf) {
   if (t.position() <= 0) return 0;
   BackwardScan s(t);
   s.prev();
@@ -68,32 +68,38 @@ inline auto nonBlankRun(unsigned char) {
 }
 
 /// "w": the start of the next word (Word and Punct runs are words).
-inline int32_t nextWordStartFrom(TextCursor& t) {
+template <class Cursor>
+int32_t nextWordStartFrom(Cursor& t) {
   return startOfNext(t, classRun(t.get()));
 }
 
 /// "W": the start of the next run of non-blank bytes.
-inline int32_t nextBigWordStartFrom(TextCursor& t) {
+template <class Cursor>
+int32_t nextBigWordStartFrom(Cursor& t) {
   return startOfNext(t, isNonBlank);
 }
 
 /// "e": the end of the word after the cursor; always moves at least one.
-inline int32_t wordEndFrom(TextCursor& t) {
+template <class Cursor>
+int32_t wordEndFrom(Cursor& t) {
   return endOfNext(t, classRun);
 }
 
 /// "E": as "e" over runs of non-blank bytes.
-inline int32_t bigWordEndFrom(TextCursor& t) {
+template <class Cursor>
+int32_t bigWordEndFrom(Cursor& t) {
   return endOfNext(t, nonBlankRun);
 }
 
 /// "b": the start of the word before the cursor (or of the cursor's word).
-inline int32_t prevWordStartFrom(TextCursor& t) {
+template <class Cursor>
+int32_t prevWordStartFrom(Cursor& t) {
   return startOfPrevious(t, classRun);
 }
 
 /// "B": as "b" over runs of non-blank bytes.
-inline int32_t prevBigWordStartFrom(TextCursor& t) {
+template <class Cursor>
+int32_t prevBigWordStartFrom(Cursor& t) {
   return startOfPrevious(t, nonBlankRun);
 }
 

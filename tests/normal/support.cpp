@@ -243,6 +243,14 @@ std::optional<std::string> checkKey(const Subject& subject, int32_t cursor, unsi
     } catch (const Error& e) {
       problems << "handleKey left a broken buffer: " << e.message() << "\n";
     }
+    // The form that takes the state over gives the same state.
+    EditorState given = state;
+    const EditorState taken = handleKey(key, std::move(given));
+    if (taken.cursorIdx != got.cursorIdx || textOf(taken.buffer) != text ||
+        taken.buffer.gapIdx != got.buffer.gapIdx || recordedBreaks(taken.buffer) != breaks) {
+      problems << "handleKey on a state given up: got "
+               << show(taken.cursorIdx, textOf(taken.buffer), recordedBreaks(taken.buffer)) << "\n";
+    }
     if (key == 'z') {
       int32_t wantGap = moveGapToIdx(buffer, cursor).gapIdx;
       if (got.buffer.gapIdx != wantGap) {
