@@ -203,7 +203,7 @@ class PieceSeq {
   static void drop(std::uintptr_t p) noexcept {
     if ((p & kEdge) != 0) {
       detail::releaseEdgeBlock(blockOf(p));
-    } else {
+    } else if (p != 0) {  // a moved-from sequence costs no call
       detail::releaseNode(nodeOf(p));
     }
   }
