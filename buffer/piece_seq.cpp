@@ -38,12 +38,6 @@ PieceSeq::PieceSeq(const detail::TreeNode* root, int32_t from, int32_t size, boo
       from_(from),
       count_(reversed && size > 1 ? -size : size) {}
 
-const Piece& PieceSeq::head() const {
-  if (empty()) throwSubscript();
-  if ((ptr_ & kEdge) != 0 && !edgeLast()) return block()->piece;
-  return detail::pieceAt(tree(), treeIndex(0));
-}
-
 PieceSeq PieceSeq::tail() const {
   if (empty()) throwSubscript();
   if ((ptr_ & kEdge) != 0 && !edgeLast()) return run();

@@ -122,7 +122,11 @@ class PieceSeq {
   /// The number of pieces.
   int32_t size() const noexcept { return runSize() + ((ptr_ & kEdge) != 0 ? 1 : 0); }
   /// The first piece; raises SubscriptError when empty.
-  const Piece& head() const;
+  const Piece& head() const {
+    if (empty()) throwSubscript();
+    if ((ptr_ & kEdge) != 0 && !edgeLast()) return block()->piece;
+    return detail::pieceAt(tree(), treeIndex(0));
+  }
   /// The sequence without its first piece, sharing every node; raises
   /// SubscriptError when empty.
   PieceSeq tail() const;

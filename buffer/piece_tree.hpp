@@ -188,6 +188,7 @@ struct LeafSpot {
 };
 LeafSpot leafOf(const TreeNode* t, int32_t i) noexcept;
 inline const Piece& pieceAt(const TreeNode* t, int32_t i) noexcept {
+  if (t->height == 0) return t->pieceArray()[i];  // a tree of one leaf
   const LeafSpot s = leafOf(t, i);
   return s.leaf->pieceArray()[i - s.first];
 }

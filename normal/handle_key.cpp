@@ -1,6 +1,8 @@
 #include "modal/normal/handle_key.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -100,9 +102,11 @@ bool roundsInPlace(int32_t (*step)(TextCursor&), int32_t& count, int32_t& c,
 // and no TextCursor. True when the motion is done (count and c then hold
 // the rest and the result); false when the round from c needs more than
 // the piece, which the caller then runs as it runs any other.
-bool roundsInHead(const Motion& motion, int32_t& count, int32_t& c, const TextBuffer& buffer) {
-  if (motion.stepInPiece == nullptr) return false;
-  if (buffer.rightPieces.empty()) return false;
+inline bool roundsInHead(const Motion& motion, int32_t& count, int32_t& c,
+                         const TextBuffer& buffer) {
+  if (motion.stepInPiece == nullptr || c < buffer.gapIdx || buffer.rightPieces.empty()) {
+    return false;
+  }
   const Piece* head = &buffer.rightPieces.head();
   const int32_t start = buffer.gapIdx;
   const std::string_view bytes = head->text.view();
@@ -119,6 +123,15 @@ bool roundsInHead(const Motion& motion, int32_t& count, int32_t& c, const TextBu
   return false;
 }
 
+// motionOfKey as a table, read without a call by the keys of a caller that
+// hands its state over.
+const std::array<const Motion*, 256> kMotionOfKey = [] {
+  std::array<const Motion*, 256> rows{};
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    rows[k] = motionOfKey(static_cast<unsigned char>(k));
+  return rows;
+}();
+
 // repeatMotion with the row of its kind, found once by the caller; count >=
 // 1. `state` is a const EditorState& or an EditorState that the caller gives
 // up.
@@ -129,27 +142,36 @@ bool roundsInHead(const Motion& motion, int32_t& count, int32_t& c, const TextBu
 // each round moves on from where the last left it; so a key that needs no
 // gap move touches no reference count until it copies the state's buffer
 // into the state it returns (and none when it is given the state).
+// The rounds of repeatStep from c that the piece after the gap cannot run
+// (count >= 1 of them left): true when the buffer stays as it is (c the
+// result), else false with `moved` the buffer after the rounds' gap moves.
+bool roundsAway(const Motion& motion, int32_t count, int32_t& c, const TextBuffer& buffer,
+                TextBuffer& moved) {
+  if (gapStaysFor(buffer, c)) {
+    TextCursor t(buffer, c);
+    if (roundsInPlace(motion.step, count, c, buffer, t)) return true;
+  }
+  moved = moveGapToIdx(buffer, c);
+  while (true) {
+    {
+      TextCursor t(moved, c);
+      if (roundsInPlace(motion.step, count, c, moved, t)) return false;
+    }
+    moved = moveGapToIdx(moved, c);
+  }
+}
+
 template <class State>
 EditorState repeatStep(const Motion& motion, int32_t count, State&& state) {
   int32_t c = state.cursorIdx;
   if (roundsInHead(motion, count, c, state.buffer)) {
     return EditorState{c, std::forward<State>(state).buffer};
   }
-  if (gapStaysFor(state.buffer, c)) {
-    TextCursor t(state.buffer, c);
-    if (roundsInPlace(motion.step, count, c, state.buffer, t)) {
-      return EditorState{c, std::forward<State>(state).buffer};  // copied: two counted references
-    }
+  TextBuffer moved;
+  if (roundsAway(motion, count, c, state.buffer, moved)) {
+    return EditorState{c, std::forward<State>(state).buffer};  // copied: two counted references
   }
-  TextBuffer b = moveGapToIdx(state.buffer, c);
-  while (true) {
-    {
-      TextCursor t(b, c);
-      if (roundsInPlace(motion.step, count, c, b, t)) break;
-    }
-    b = moveGapToIdx(b, c);
-  }
-  return newEditorState(std::move(b), c);
+  return newEditorState(std::move(moved), c);
 }
 
 // One "x" at c on `buffer`, read by t (a cursor on it at c): the buffer
@@ -250,7 +272,7 @@ EditorState handleKey(unsigned char key, const EditorState& state) {
 }
 
 EditorState handleKey(unsigned char key, EditorState&& state) {
-  if (const Motion* motion = motionOfKey(key)) return repeatStep(*motion, 1, std::move(state));
+  if (const Motion* motion = kMotionOfKey[key]) return repeatStep(*motion, 1, std::move(state));
   // The other keys make a new buffer, or none: handleKey above passes the
   // state on only for the keys that do nothing.
   if (key != '^' && key != '%' && key != 'G' && key != 'x' && key != 'z') return std::move(state);
