@@ -95,26 +95,36 @@ bool roundsInPlace(int32_t (*step)(TextCursor&), int32_t& count, int32_t& c,
   }
 }
 
+// How far from its cursor a round may read on the piece after the gap
+// before it is run as any other. A round that reads farther reads those
+// bytes again on its TextCursor: at most this many, about what making the
+// cursor costs, where a round within them saves the cursor.
+constexpr int64_t kNearBytes = 128;
+
 // The rounds of repeatStep from c on `buffer`, read from the piece after
-// the gap alone, while each round's step reads only that piece and the byte
-// after its result (which tells the end-of-text rule that the text goes on)
-// lies in it too: each such round needs no gap move (c is in that piece)
-// and no TextCursor. True when the motion is done (count and c then hold
-// the rest and the result); false when the round from c needs more than
-// the piece, which the caller then runs as it runs any other.
+// the gap alone, while each round's step reads only bytes of that piece
+// within kNearBytes of c and the byte after its result (which tells the
+// end-of-text rule that the text goes on) lies in the piece too: each such
+// round needs no gap move (c is in that piece) and no TextCursor. True when
+// the motion is done (count and c then hold the rest and the result); false
+// when the round from c needs more, which the caller then runs as it runs
+// any other.
 inline bool roundsInHead(const Motion& motion, int32_t& count, int32_t& c,
                          const TextBuffer& buffer) {
   if (motion.stepInPiece == nullptr || c < buffer.gapIdx || buffer.rightPieces.empty()) {
     return false;
   }
-  const Piece* head = &buffer.rightPieces.head();
   const int32_t start = buffer.gapIdx;
-  const std::string_view bytes = head->text.view();
+  const std::string_view bytes = buffer.rightPieces.head().text.view();
   const int64_t end = int64_t{start} + static_cast<int64_t>(bytes.size());
   if (end > std::numeric_limits<int32_t>::max()) return false;
   while (c >= start && c < end) {
+    const int64_t from = std::max<int64_t>(start, c - kNearBytes);
+    const int64_t to = std::min<int64_t>(end, c + kNearBytes);
+    const std::string_view near =
+        bytes.substr(static_cast<std::size_t>(from - start), static_cast<std::size_t>(to - from));
     int32_t m = c;
-    if (!motion.stepInPiece(bytes, start, m)) return false;
+    if (!motion.stepInPiece(near, static_cast<int32_t>(from), m)) return false;
     if (int64_t{m} + 1 < start || int64_t{m} + 1 >= end) return false;
     if (m == c) return true;
     c = m;
