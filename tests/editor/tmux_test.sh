@@ -38,9 +38,9 @@ fail() {
 }
 
 # Runs COMMAND (a shell command line) in a new tmux server, on a pane of
-# WIDTH x HEIGHT, in the case's folder. The pane's shell records the exit
-# status of the command in $dir/status and the terminal's settings after it
-# in $dir/stty.
+# WIDTH x HEIGHT, in the case's folder. The pane's shell records the
+# terminal's settings after the command in $dir/stty, then the command's
+# exit status in $dir/status (last, so that a status seen means both).
 start() {
   local width=$1 height=$2 command=$3
   # A server per start: a server that kill-server told to go may still be
@@ -49,7 +49,7 @@ start() {
   socket="modal-edit-test-$$-$current-$starts"
   tmux -L "$socket" -f /dev/null new-session -d -s main -x "$width" -y "$height" \
     -e LANG=C.UTF-8 -e TERM=screen \
-    "cd '$dir' && { $command; echo \$? > status; stty -a > stty; sleep 30; }"
+    "cd '$dir' && { $command; status_=\$?; stty -a > stty; echo \$status_ > status; sleep 30; }"
   tmux -L "$socket" set-option -g window-size manual >/dev/null
 }
 
