@@ -186,6 +186,40 @@ TEST(Differential, MeaningfulKeysOnLongerTextsMatchTheModel) {
   }
 }
 
+// Runs of one kind of byte around and beyond the reach of the keys that
+// read only a few bytes (a word, blanks, punctuation, line breaks, 1 to 300
+// bytes each), so that a key's scan ends just before, at and past that
+// reach, on a text of one piece and cut into a few.
+TEST(Differential, MeaningfulKeysOverLongRunsMatchTheModel) {
+  const std::vector<int32_t> runs = {1, 2, 5, 100, 126, 127, 128, 129, 130, 200, 300};
+  const std::vector<std::string> kinds = {"w", " ", ".", "\n", "\t ", "a_7", "\r\n"};
+  FailureLog failures;
+  for (uint32_t seed = 2000; seed < 2024; ++seed) {
+    Random r(seed);
+    std::string text;
+    while (text.size() < 900) {
+      const std::string& kind = r.pick(kinds);
+      const int32_t n = r.pick(runs);
+      for (int32_t i = 0; i < n; ++i) text += kind[static_cast<std::size_t>(i) % kind.size()];
+    }
+    std::vector<int32_t> cuts;
+    for (int32_t k = r.below(3); k > 0; --k) {
+      cuts.push_back(r.between(1, static_cast<int32_t>(text.size()) - 1));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    Layout layout = test::cutLayout(text, cuts);
+    layout.gap = r.chance(50) ? 0 : r.between(0, static_cast<int32_t>(text.size()));
+    const test::Subject subject = test::prepare(layout);
+    for (int32_t cursor = 0; cursor <= static_cast<int32_t>(text.size()); ++cursor) {
+      for (char key : kMeaningfulKeys) {
+        if (test::checkKey(subject, cursor, static_cast<unsigned char>(key))) {
+          failures.add(seed, layout, cursor, static_cast<unsigned char>(key));
+        }
+      }
+    }
+  }
+}
+
 TEST(Differential, RepeatedMotionsMatchTheModel) {
   const std::vector<MotionKind> kinds = {
       MotionKind::moveLeft,         MotionKind::moveRight,        MotionKind::moveDown,
