@@ -121,8 +121,7 @@ inline bool roundsInHead(const Motion& motion, int32_t& count, int32_t& c,
   while (c >= start && c < end) {
     const int64_t from = std::max<int64_t>(start, c - kNearBytes);
     const int64_t to = std::min<int64_t>(end, c + kNearBytes);
-    const std::string_view near =
-        bytes.substr(static_cast<std::size_t>(from - start), static_cast<std::size_t>(to - from));
+    const std::string_view near(bytes.data() + (from - start), static_cast<std::size_t>(to - from));
     int32_t m = c;
     if (!motion.stepInPiece(near, static_cast<int32_t>(from), m)) return false;
     if (int64_t{m} + 1 < start || int64_t{m} + 1 >= end) return false;
