@@ -3,6 +3,8 @@
 //   - the buffer's invariants hold, its break vectors record what a fresh
 //     read of its text records, and the cursor lies in 0 .. n;
 //   - the session the key started from still holds its old text;
+//   - a session that says it is unmodified holds the text that its file
+//     holds (as read, or as last written by a save that succeeded);
 //   - in normal mode, a key of the core with no count pending gives the text
 //     and cursor that handleKey gives;
 //   - in insert mode, a byte, Enter or Backspace gives the text and cursor
@@ -134,6 +136,7 @@ void run(const uint8_t* data, std::size_t size) {
   const int32_t width = in.below(24) + 1;
 
   Session s = newSession(fromString(text), "f");
+  std::string fileText = text;  // what the file "f" holds
   View view;
   for (int k = 0; k < kMaxKeys && in.more(); ++k) {
     const uint8_t pick = in.byte();
@@ -145,6 +148,7 @@ void run(const uint8_t* data, std::size_t size) {
         s = pick < 206 ? saveSucceeded(s, save) : saveFailed(s, save, "Io: no");
         const bool expected = pick < 206 ? wasModified && save.path != "f" : wasModified;
         if (s.modified != expected) fail("modified after a save", save.path);
+        if (pick < 206 && save.path == "f") fileText = textOf(currentState(s).buffer);
       }
       continue;
     }
@@ -169,6 +173,8 @@ void run(const uint8_t* data, std::size_t size) {
       fail("cursor outside the text", std::to_string(now.cursorIdx));
     if (textOf(currentState(before).buffer) != textBefore)
       fail("the old session changed", show(textBefore));
+    if (!s.modified && textNow != fileText)
+      fail("unmodified, yet not the file's text", show(textNow) + " file " + show(fileText));
     if (recordedBreaks(now.buffer) != recordedBreaks(fromString(textNow)))
       fail("the break vectors differ from a fresh read's",
            show(textBefore) + " key " + std::to_string(key));

@@ -110,7 +110,10 @@ Session afterStep(Session s) {
   const EditorState now = currentState(s);  // a copy: s is moved below
   s.history =
       s.history.replaceCurrent(newEditorState(now.buffer, normalCursor(now.buffer, now.cursorIdx)));
-  s.modified = true;
+  // Back at the text that the file holds only when at the very same pieces.
+  s.modified = now.buffer.gapIdx != s.savedText.gapIdx ||
+               !now.buffer.leftPieces.sameNodes(s.savedText.leftPieces) ||
+               !now.buffer.rightPieces.sameNodes(s.savedText.rightPieces);
   noteChange(s, -1, 0, 0);
   return s;
 }
@@ -302,7 +305,15 @@ Session commandLineKey(Session s, Key key) {
 
 }  // namespace
 
+// While the session is unmodified its text is the file's: the buffer now is
+// the one an undo or redo must come back to.
+Session noteSaved(Session s) {
+  if (!s.modified) s.savedText = currentState(s).buffer;
+  return s;
+}
+
 Session newSession(TextBuffer text, std::string fileName, std::string message) {
+  TextBuffer saved = text;
   return Session{History(newEditorState(std::move(text), 0)),
                  Mode::normal,
                  0,
@@ -312,7 +323,8 @@ Session newSession(TextBuffer text, std::string fileName, std::string message) {
                  false,
                  std::move(message),
                  {},
-                 {}};
+                 {},
+                 std::move(saved)};
 }
 
 const EditorState& currentState(const Session& session) noexcept {
@@ -325,11 +337,11 @@ Session pressKey(const Session& session, Key key) {
   s.message.clear();
   switch (s.mode) {
     case Mode::normal:
-      return normalKey(std::move(s), key);
+      return noteSaved(normalKey(std::move(s), key));
     case Mode::insert:
-      return insertKey(std::move(s), key);
+      return noteSaved(insertKey(std::move(s), key));
     case Mode::commandLine:
-      return commandLineKey(std::move(s), key);
+      return noteSaved(commandLineKey(std::move(s), key));
   }
   return s;
 }
@@ -341,7 +353,10 @@ Session pressKeys(Session session, std::string_view bytes) {
 
 Session saveSucceeded(const Session& session, const SaveRequest& request, bool ownFile) {
   Session s = session;
-  if (ownFile || request.path == s.fileName) s.modified = false;
+  if (ownFile || request.path == s.fileName) {
+    s.modified = false;
+    s.savedText = currentState(s).buffer;
+  }
   s.message = "\"" + request.path + "\" written";
   s.request = std::monostate{};
   if (request.quitAfter) s.request = QuitRequest{};

@@ -80,7 +80,10 @@ struct Session {
   bool commandLineCut = false;
   /// The file the text came from and ":w" writes to.
   std::string fileName;
-  /// True when the text was changed since it was read or last written.
+  /// True when the text may differ from the file's as it was read or last
+  /// written: set by every change, cleared by writing the file and by an
+  /// undo or redo that comes back to the very state of the text that the
+  /// file holds (savedText).
   bool modified = false;
   /// The message for the status line, set by the last key.
   std::string message;
@@ -88,6 +91,11 @@ struct Session {
   Request request;
   /// The last change of the text and how many there were.
   TextChange lastChange;
+  /// The text that the file holds, while it is the text now: the current
+  /// buffer after each key that leaves the session unmodified. An undo or
+  /// redo compares its state with it by identity (the same pieces), never
+  /// by reading the text: a text that only equals it stays modified.
+  TextBuffer savedText;
 };
 
 /// A session on `text` read from `fileName`, cursor at 0, normal mode,

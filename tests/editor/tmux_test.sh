@@ -185,9 +185,11 @@ text.txt [+]  NORMAL  2:8
 SCREEN
   type_text "u"
   wait_for "gamma"
-  wait_for "NORMAL  2:5"
+  # Back at the file's text: no longer modified.
+  wait_for "text.txt  NORMAL  2:5"
   press C-r
   wait_for "gammNEW a"
+  wait_for "text.txt [+]  NORMAL"
   type_text ":w"
   wait_for ":w"
   press Enter

@@ -345,6 +345,57 @@ TEST(Saving, AFailedSaveKeepsTextAndModifiedAndDoesNotQuit) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(s.request)) << "still modified";
 }
 
+// Undo and redo that come back to the text as the file holds it clear the
+// modified flag; any other step, and every edit, sets it.
+TEST(Modified, IsClearedOnlyBackAtTheFilesText) {
+  const std::pair<const char*, bool> cases[] = {
+      {"x", true},          {"xu", false},
+      {"xu<C-R>", true},    {"lxhu", false},
+      {"xxu", true},        {"xxuu", false},
+      {"xuxu", false},      {"ihi<Esc>u", false},
+      {"oab<Esc>u", false}, {"ihi<Esc>u<C-R>", true},
+      {"xuu", false},       {"wwbu", false},
+  };
+  for (const auto& [keys, modified] : cases) {
+    const Session s = press(sessionOn("abc def\nghi\n"), keys);
+    EXPECT_EQ(s.modified, modified) << keys;
+    if (!s.modified) {
+      EXPECT_EQ(textNow(s), "abc def\nghi\n") << keys;
+    }
+  }
+}
+
+TEST(Modified, FollowsTheTextLastWritten) {
+  Session s = press(sessionOn("abc\nde\nfg\n"), "x:w<CR>");
+  s = saveSucceeded(s, std::get<SaveRequest>(s.request));
+  s = press(s, "lx");
+  EXPECT_TRUE(s.modified);
+  s = press(s, "u");
+  EXPECT_FALSE(s.modified) << "back at the text written";
+  s = press(s, "u");
+  EXPECT_TRUE(s.modified) << "the text read is no longer the file's";
+  EXPECT_EQ(textNow(s), "abc\nde\nfg\n");
+  s = press(s, "<C-R>");
+  EXPECT_FALSE(s.modified);
+  // A save under another name leaves the file's text where it was.
+  s = press(s, "x:w other<CR>");
+  s = saveSucceeded(s, std::get<SaveRequest>(s.request));
+  s = press(s, "u");
+  EXPECT_FALSE(s.modified);
+}
+
+// Motions that move the gap over the small pieces that edits left (joining
+// them) leave the text the file's: an undo comes back to the state they left.
+TEST(Modified, IsClearedBackAtTheStateThatMotionsLeft) {
+  Session s = press(sessionOn("abcdefgh\nij\n"), "lxlxlx:w<CR>");
+  s = saveSucceeded(s, std::get<SaveRequest>(s.request));
+  s = press(s, "0jx");
+  EXPECT_TRUE(s.modified);
+  s = press(s, "u");
+  EXPECT_FALSE(s.modified);
+  EXPECT_EQ(textNow(s), "acegh\nij\n");
+}
+
 // What a key reports of its change of the text is sound, and the break
 // vectors stay exact: a key that leaves the count leaves the text; one that
 // adds one keeps the bytes before `from` and those from `to` on (moved by
