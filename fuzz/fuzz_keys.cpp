@@ -5,7 +5,8 @@
 // the buffer's invariants hold, its text and recorded breaks equal those of
 // the plain model, the cursor equals the model's cursor, and the buffer the
 // step started from still holds its old text. Every motion's cursor lies in
-// 0 .. max(n - 2, 0). The reading side is checked against read_model.hpp:
+// 0 .. max(n - 2, 0), and a key on a state given up (handleKey on an
+// rvalue) gives what it gives on a kept one. The reading side is checked against read_model.hpp:
 // the chunks, textRange, lineText, sameText, columnOf and lineStartBefore
 // (with the pieces before a position held in several forms), the line
 // bounds, and the columns a TextCursor walk passes; a text an edit leaves
@@ -518,6 +519,15 @@ class Program {
         badVectors_ ? modelCursorRange(model_, k) : std::pair{expected.cursor, expected.cursor};
     const EditorState got = handleKey(k, before);
     const std::string oldText = model_.text;
+    {
+      EditorState given = before;
+      const EditorState taken = handleKey(k, std::move(given));
+      if (taken.cursorIdx != got.cursorIdx || taken.buffer.gapIdx != got.buffer.gapIdx ||
+          textOf(taken.buffer) != textOf(got.buffer)) {
+        fail(what + ": on a state given up, cursor " + std::to_string(taken.cursorIdx) +
+             " instead of " + std::to_string(got.cursorIdx));
+      }
+    }
     if (motionOfKey(k) != nullptr && (got.cursorIdx < 0 || got.cursorIdx > std::max(n() - 2, 0))) {
       fail(what + ": cursor " + std::to_string(got.cursorIdx) + " outside the text");
     }
