@@ -111,7 +111,10 @@ constexpr int64_t kNearBytes = 128;
 // any other.
 inline bool roundsInHead(const Motion& motion, int32_t& count, int32_t& c,
                          const TextBuffer& buffer) {
-  if (motion.stepInPiece == nullptr || c < buffer.gapIdx || buffer.rightPieces.empty()) {
+  // (A gapIdx below 0 breaks the buffer's rule: such a buffer is read as
+  // any other, whose cursor raises where a step reads before the text.)
+  if (motion.stepInPiece == nullptr || c < buffer.gapIdx || buffer.gapIdx < 0 ||
+      buffer.rightPieces.empty()) {
     return false;
   }
   const int32_t start = buffer.gapIdx;
