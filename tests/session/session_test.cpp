@@ -365,10 +365,15 @@ TEST(Modified, IsClearedOnlyBackAtTheFilesText) {
   }
 }
 
+// The session on `text` after `keys`, which end in a ":w" of its own file,
+// and the write's success.
+Session writtenAfter(const std::string& text, std::string_view keys) {
+  const Session s = press(sessionOn(text), keys);
+  return saveSucceeded(s, std::get<SaveRequest>(s.request));
+}
+
 TEST(Modified, FollowsTheTextLastWritten) {
-  Session s = press(sessionOn("abc\nde\nfg\n"), "x:w<CR>");
-  s = saveSucceeded(s, std::get<SaveRequest>(s.request));
-  s = press(s, "lx");
+  Session s = press(writtenAfter("abc\nde\nfg\n", "x:w<CR>"), "lx");
   EXPECT_TRUE(s.modified);
   s = press(s, "u");
   EXPECT_FALSE(s.modified) << "back at the text written";
@@ -387,13 +392,11 @@ TEST(Modified, FollowsTheTextLastWritten) {
 // Motions that move the gap over the small pieces that edits left (joining
 // them) leave the text the file's: an undo comes back to the state they left.
 TEST(Modified, IsClearedBackAtTheStateThatMotionsLeft) {
-  Session s = press(sessionOn("abcdefgh\nij\n"), "lxlxlx:w<CR>");
-  s = saveSucceeded(s, std::get<SaveRequest>(s.request));
-  s = press(s, "0jx");
-  EXPECT_TRUE(s.modified);
-  s = press(s, "u");
-  EXPECT_FALSE(s.modified);
-  EXPECT_EQ(textNow(s), "acegh\nij\n");
+  const Session edited = press(writtenAfter("abcdefgh\nij\n", "lxlxlx:w<CR>"), "0jx");
+  EXPECT_TRUE(edited.modified);
+  const Session undone = press(edited, "u");
+  EXPECT_FALSE(undone.modified);
+  EXPECT_EQ(textNow(undone), "acegh\nij\n");
 }
 
 // What a key reports of its change of the text is sound, and the break
