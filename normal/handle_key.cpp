@@ -1,7 +1,6 @@
 #include "modal/normal/handle_key.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <limits>
 #include <string_view>
@@ -135,25 +134,6 @@ inline bool roundsInHead(const Motion& motion, int32_t& count, int32_t& c,
   return false;
 }
 
-// motionOfKey as a table, read without a call by the keys of a caller that
-// hands its state over.
-const std::array<const Motion*, 256> kMotionOfKey = [] {
-  std::array<const Motion*, 256> rows{};
-  for (std::size_t k = 0; k < rows.size(); ++k)
-    rows[k] = motionOfKey(static_cast<unsigned char>(k));
-  return rows;
-}();
-
-// repeatMotion with the row of its kind, found once by the caller; count >=
-// 1. `state` is a const EditorState& or an EditorState that the caller gives
-// up.
-//
-// Each round moves the gap to c as moveGapToIdx does. While that move would
-// give the buffer back as it is, the rounds read the buffer they have: from
-// the piece after the gap alone where they can, else with one cursor, which
-// each round moves on from where the last left it; so a key that needs no
-// gap move touches no reference count until it copies the state's buffer
-// into the state it returns (and none when it is given the state).
 // The rounds of repeatStep from c that the piece after the gap cannot run
 // (count >= 1 of them left): true when the buffer stays as it is (c the
 // result), else false with `moved` the buffer after the rounds' gap moves.
@@ -173,6 +153,16 @@ bool roundsAway(const Motion& motion, int32_t count, int32_t& c, const TextBuffe
   }
 }
 
+// repeatMotion with the row of its kind, found once by the caller; count >=
+// 1. `state` is a const EditorState& or an EditorState that the caller gives
+// up.
+//
+// Each round moves the gap to c as moveGapToIdx does. While that move would
+// give the buffer back as it is, the rounds read the buffer they have: from
+// the piece after the gap alone where they can, else with one cursor, which
+// each round moves on from where the last left it; so a key that needs no
+// gap move touches no reference count until it copies the state's buffer
+// into the state it returns (and none when it is given the state).
 template <class State>
 EditorState repeatStep(const Motion& motion, int32_t count, State&& state) {
   int32_t c = state.cursorIdx;
@@ -181,7 +171,8 @@ EditorState repeatStep(const Motion& motion, int32_t count, State&& state) {
   }
   TextBuffer moved;
   if (roundsAway(motion, count, c, state.buffer, moved)) {
-    return EditorState{c, std::forward<State>(state).buffer};  // copied: two counted references
+    // Copied (two counted references) unless given up.
+    return EditorState{c, std::forward<State>(state).buffer};
   }
   return newEditorState(std::move(moved), c);
 }
@@ -284,7 +275,7 @@ EditorState handleKey(unsigned char key, const EditorState& state) {
 }
 
 EditorState handleKey(unsigned char key, EditorState&& state) {
-  if (const Motion* motion = kMotionOfKey[key]) return repeatStep(*motion, 1, std::move(state));
+  if (const Motion* motion = motionOfKey(key)) return repeatStep(*motion, 1, std::move(state));
   // The other keys make a new buffer, or none: handleKey above passes the
   // state on only for the keys that do nothing.
   if (key != '^' && key != '%' && key != 'G' && key != 'x' && key != 'z') return std::move(state);
