@@ -303,14 +303,14 @@ Session commandLineKey(Session s, Key key) {
   return s;
 }
 
-}  // namespace
-
 // While the session is unmodified its text is the file's: the buffer now is
 // the one an undo or redo must come back to.
 Session noteSaved(Session s) {
   if (!s.modified) s.savedText = currentState(s).buffer;
   return s;
 }
+
+}  // namespace
 
 Session newSession(TextBuffer text, std::string fileName, std::string message) {
   TextBuffer saved = text;
