@@ -6,8 +6,9 @@
 // the plain model, the cursor equals the model's cursor, and the buffer the
 // step started from still holds its old text. Every motion's cursor lies in
 // 0 .. max(n - 2, 0), and a key on a state given up (handleKey on an
-// rvalue) gives what it gives on a kept one. The reading side is checked against read_model.hpp:
-// the chunks, textRange, lineText, sameText, columnOf and lineStartBefore
+// rvalue) gives what it gives on a kept one. The reading side is checked
+// against read_model.hpp: the chunks, textRange, lineText, sameText,
+// columnOf and lineStartBefore
 // (with the pieces before a position held in several forms), the line
 // bounds, and the columns a TextCursor walk passes; a text an edit leaves
 // of at most kReadWhole bytes is read whole.

@@ -251,8 +251,15 @@ EditorState deleteChars(int32_t count, const EditorState& state) {
   return newEditorState(std::move(b), back ? subChecked(c, 1) : c);
 }
 
-EditorState handleKey(unsigned char key, const EditorState& state) {
-  if (const Motion* motion = motionOfKey(key)) return repeatStep(*motion, 1, state);
+namespace {
+
+// handleKey on a const EditorState& or on an EditorState that the caller
+// gives up, which the keys that leave the buffer as it is pass on.
+template <class State>
+EditorState applyKey(unsigned char key, State&& state) {
+  if (const Motion* motion = motionOfKey(key)) {
+    return repeatStep(*motion, 1, std::forward<State>(state));
+  }
   const auto command = [](CommandResult r) {
     return newEditorState(std::move(r.buffer), r.cursorIdx);
   };
@@ -270,16 +277,18 @@ EditorState handleKey(unsigned char key, const EditorState& state) {
     // F T c d f g t y and the digits 1..9 begin commands that this core does
     // not have; like every other byte they leave the state as it is.
     default:
-      return state;
+      return std::forward<State>(state);
   }
 }
 
+}  // namespace
+
+EditorState handleKey(unsigned char key, const EditorState& state) {
+  return applyKey(key, state);
+}
+
 EditorState handleKey(unsigned char key, EditorState&& state) {
-  if (const Motion* motion = motionOfKey(key)) return repeatStep(*motion, 1, std::move(state));
-  // The other keys make a new buffer, or none: handleKey above passes the
-  // state on only for the keys that do nothing.
-  if (key != '^' && key != '%' && key != 'G' && key != 'x' && key != 'z') return std::move(state);
-  return handleKey(key, std::as_const(state));
+  return applyKey(key, std::move(state));
 }
 
 }  // namespace modal
