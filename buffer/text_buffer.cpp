@@ -795,6 +795,49 @@ bool gatherPass(EdgeView& v, const Pass& p, bool left, Region& region) {
   return true;
 }
 
+// A move of a buffer with edges that passes more than Region::kMax pieces.
+// When two of the kNearGap pieces it passes at the gap (the edges among
+// them) join, they are joined as the move joins them and go into the tree
+// in one splice, as a short move's pieces do; the move then goes on over
+// that tree from the last of them (from the first, moving left), so that a
+// run of joins that goes on past them goes on from the piece they were
+// joined into, as in one pass over the tree with the edges spliced in. That
+// saves a second copy of the same path. Otherwise the edges are spliced in
+// and the move passes over that tree. An edge joins only when it is small:
+// with none, the pieces beside them (a descent away) are not looked at.
+TextBuffer longEdgeMove(const TextBuffer& buffer, const detail::GapForm& g, EdgeView& v,
+                        const Pass& p, bool left) {
+  constexpr int32_t kNearGap = 4;
+  const int32_t lo = left ? p.to - kNearGap : p.from;  // the pass is longer than kNearGap
+  const auto small = [](const Piece* e) {
+    return e != nullptr && detail::joinableSizes(detail::sizeOf(*e), detail::PieceSize{});
+  };
+  bool joins = false;
+  if (small(g.left) || small(g.right)) {
+    for (int32_t i = lo; i + 1 < lo + kNearGap && !joins; ++i) {
+      joins = detail::joinableSizes(detail::sizeOf(v.at(i)), detail::sizeOf(v.at(i + 1)));
+    }
+  }
+  if (!joins) {
+    Fused f = detail::fused(buffer);
+    return left ? passLeft(std::move(f), p.keep, p.before)
+                : passRight(std::move(f), p.stop, p.before);
+  }
+  Region region;
+  for (int32_t i = lo; i < lo + kNearGap; ++i) region.push(v.at(i), v.treeIndex(i));
+  const int32_t edges = v.edges();
+  if (left) {
+    region.joinLeft(0);
+    TreeRef root = region.splicedInto(TreeRef::share(g.root), lo, g.b + (p.to - g.a - edges));
+    return passLeft(Fused{std::move(root), lo}, p.keep, p.before);
+  }
+  region.joinRight();
+  const int32_t n = region.size();
+  const int32_t hi = lo + kNearGap;
+  TreeRef root = region.splicedInto(TreeRef::share(g.root), lo, g.b + (hi - g.a - edges));
+  return passRight(Fused{std::move(root), lo + n}, p.stop - (kNearGap - n), p.before);
+}
+
 // A move of a buffer with edges. One that passes at most Region::kMax
 // pieces joins them as the move on the fused tree joins them, and the
 // result (the edges included) goes into the tree in one splice, so that the
@@ -807,11 +850,7 @@ TextBuffer edgeMove(const TextBuffer& buffer, const detail::GapForm& g, int32_t 
   const Pass p = passOf(v, target, left, byLines, found);
   if (!p.moves) return buffer;
   Region region;
-  if (!gatherPass(v, p, left, region)) {
-    Fused f = detail::fused(buffer);
-    return left ? passLeft(std::move(f), p.keep, p.before)
-                : passRight(std::move(f), p.stop, p.before);
-  }
+  if (!gatherPass(v, p, left, region)) return longEdgeMove(buffer, g, v, p, left);
   const int32_t gapAfter = left ? p.from : p.from + region.size();
   const int32_t idx = narrow(p.before.length);
   const int32_t line = narrow(p.before.breaks);
