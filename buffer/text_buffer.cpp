@@ -826,14 +826,22 @@ TextBuffer longEdgeMove(const TextBuffer& buffer, const detail::GapForm& g, Edge
   Region region;
   for (int32_t i = lo; i < lo + kNearGap; ++i) region.push(v.at(i), v.treeIndex(i));
   const int32_t edges = v.edges();
+  // A run of joins that took in the region's piece at the end the move goes
+  // on from (a tree piece before the joins) goes on over the tree, where
+  // passLeft and passRight find the next pair by the sizes alone; the move
+  // on the fused tree asks canJoinPieces of that run and the piece beyond
+  // it, which raises when their lengths add up past the range. So does
+  // this one. The pass goes on past that piece: it is longer than kNearGap.
   if (left) {
     region.joinLeft(0);
+    if (region.origin(0) < 0) static_cast<void>(canJoinPieces(v.at(lo - 1), region.at(0)));
     TreeRef root = region.splicedInto(TreeRef::share(g.root), lo, g.b + (p.to - g.a - edges));
     return passLeft(Fused{std::move(root), lo}, p.keep, p.before);
   }
   region.joinRight();
   const int32_t n = region.size();
   const int32_t hi = lo + kNearGap;
+  if (region.origin(n - 1) < 0) static_cast<void>(canJoinPieces(region.at(n - 1), v.at(hi)));
   TreeRef root = region.splicedInto(TreeRef::share(g.root), lo, g.b + (hi - g.a - edges));
   return passRight(Fused{std::move(root), lo + n}, p.stop - (kNearGap - n), p.before);
 }

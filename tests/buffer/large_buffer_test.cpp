@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "modal/base/errors.hpp"
 #include "modal/buffer/delete_range.hpp"
@@ -109,6 +111,46 @@ TEST(LargeBuffer, EdgesAtTheGapOfATextPastTheRangeRaiseOverflow) {
   const TextBuffer back = moveGapToIdx(b, 5);
   EXPECT_EQ(back.gapIdx, 0);
   EXPECT_EQ(moveGapToLine(b, 0).gapLine, 0);
+}
+
+TEST(LargeBuffer, ALongMoveLeftWhoseJoinsReachAPieceOfNearlyTheRangeRaisesOverflow) {
+  // Left of the gap: 13 pieces of 17 breaks each (no two of them join), a
+  // piece of nearly the whole range, and three small pieces after it, the
+  // last of them the left edge; right of it a small edge. The left side
+  // fills the range exactly. A move left past the large piece passes more
+  // than 16 pieces; it joins the small ones and the right edge, and then
+  // asks whether that joined piece joins the large one: the two lengths add
+  // up past the range, so the move raises as canJoinPieces does.
+  std::vector<int32_t> everyByte;
+  for (int32_t i = 0; i < 17; ++i) everyByte.push_back(i);
+  const Piece breaks{Str(std::string(17, '\n')), LineBreaks(everyByte)};
+  constexpr int32_t kSmall = 10;
+  constexpr int32_t kEdge = 300;  // more than the 13 pieces: the join passes the range
+  constexpr int32_t kBefore = 13 * 17;
+  const Str large = Str::written(kMax - kBefore - 3 * kSmall, [](char* room, int32_t n) {
+    std::memset(room, 'a', static_cast<std::size_t>(n));
+    return n;
+  });
+  List<Piece> pieces = cons(Piece{large, LineBreaks{}}, List<Piece>{});
+  for (int i = 0; i < 13; ++i) pieces = cons(breaks, std::move(pieces));
+  TextBuffer b = moveGapToEnd(fromPieces(pieces));
+  for (int i = 0; i < 3; ++i) b = pushBeforeGap(b, Piece{Str(std::string(kSmall, 's')), {}});
+  b = pushAfterGap(b, Piece{Str(std::string(kEdge, 'e')), {}});
+  ASSERT_EQ(b.gapIdx, kMax);
+  ASSERT_EQ(pieceCount(b), 18);
+  ASSERT_NE(b.leftPieces.edge(), nullptr);
+  ASSERT_NE(b.rightPieces.edge(), nullptr);
+
+  EXPECT_THROW(moveGapToIdx(b, 0), OverflowError);
+  EXPECT_THROW(moveGapToIdx(b, -1), OverflowError);
+  EXPECT_THROW(moveGapToLine(b, 0), OverflowError);
+
+  // A move that stops at the large piece joins the others and never asks.
+  const TextBuffer atLarge = moveGapToIdx(b, kBefore + 5);
+  EXPECT_EQ(atLarge.gapIdx, kBefore);
+  ASSERT_EQ(atLarge.rightPieces.size(), 2);
+  EXPECT_TRUE(atLarge.rightPieces.head().text.sharesStorageWith(large));
+  EXPECT_EQ(atLarge.rightPieces.at(1).text.length(), 3 * kSmall + kEdge);
 }
 
 }  // namespace
