@@ -1,5 +1,6 @@
-// Buffers too large to spell out: ten million pieces, and pieces whose
-// lengths add up past the 32-bit range while sharing one storage.
+// Buffers too large to spell out: ten million pieces, pieces whose lengths
+// add up past the 32-bit range while sharing one storage, and one piece of
+// nearly that whole range.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include "modal/base/errors.hpp"
 #include "modal/buffer/delete_range.hpp"
 #include "modal/buffer/text_buffer.hpp"
+
+// Defined by the thread sanitizer's runtime, in every process that has one;
+// a weak reference stays null in a process without it.
+extern "C" void __tsan_init() __attribute__((weak));  // NOLINT(bugprone-reserved-identifier)
 
 namespace modal {
 namespace {
@@ -114,6 +119,10 @@ TEST(LargeBuffer, EdgesAtTheGapOfATextPastTheRangeRaiseOverflow) {
 }
 
 TEST(LargeBuffer, ALongMoveLeftWhoseJoinsReachAPieceOfNearlyTheRangeRaisesOverflow) {
+  if (__tsan_init != nullptr) {
+    GTEST_SKIP() << "the thread sanitizer's shadow of a 2 GiB piece takes several times that "
+                    "memory, and this move has no threads to check";
+  }
   // Left of the gap: 13 pieces of 17 breaks each (no two of them join), a
   // piece of nearly the whole range, and three small pieces after it, the
   // last of them the left edge; right of it a small edge. The left side
