@@ -237,6 +237,20 @@ LineBreaks LineBreaks::prefixBefore(int32_t o) const {
   return out;
 }
 
+LineBreaks LineBreaks::first(int32_t n) const {
+  if (n < 0 || n > length_) throwSubscript();
+  if (n == 0) return LineBreaks();
+  LineBreaks out = *this;
+  out.length_ = n;
+  return out;
+}
+
+bool LineBreaks::startsSliceOf(const LineBreaks& other) const noexcept {
+  if (length_ == 0) return true;
+  return storage_ == other.storage_ && offset_ == other.offset_ && bias_ == other.bias_ &&
+         length_ <= other.length_;
+}
+
 LineBreaks LineBreaks::suffixFrom(int32_t e) const {
   const int32_t drop = e == std::numeric_limits<int32_t>::min() ? 0 : indexOfLastAtMost(e - 1) + 1;
   if (drop == length_) return LineBreaks();

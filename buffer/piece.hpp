@@ -193,6 +193,13 @@ class LineBreaks {
   int32_t indexOfLastAtMost(int32_t x) const;
   /// The elements < o, shared (binary search).
   LineBreaks prefixBefore(int32_t o) const;
+  /// The first n elements, shared: what prefixBefore gives when n of them
+  /// are < o, in O(1). Raises SubscriptError unless 0 <= n <= count().
+  LineBreaks first(int32_t n) const;
+  /// True when this slice is the first count() elements of `other`, read
+  /// from the same storage as `other` reads them (an empty one is the start
+  /// of any): first(count()) of `other` gives the same slice.
+  bool startsSliceOf(const LineBreaks& other) const noexcept;
   /// The elements >= e, each decreased by e, shared (binary search). Raises
   /// OverflowError when the shift overflows.
   LineBreaks suffixFrom(int32_t e) const;

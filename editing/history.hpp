@@ -9,10 +9,23 @@ namespace modal {
 
 /// The states an editing session went through: the current one, the steps
 /// that undo can go back over, and those that redo can take again. Entries
-/// are whole states that share their pieces, so an entry costs what its edit
-/// made: the steps back sit in append-only chunks (see append_stack.hpp),
-/// about sizeof(EditorState) each. Every operation is O(1) (amortised for
-/// record and redo) and returns a new history.
+/// share their pieces, so an entry costs what its edit made: the steps back
+/// are whole states in append-only chunks (see append_stack.hpp), about
+/// sizeof(EditorState) each, except the states of a run of typed bytes.
+///
+/// Typing one byte where the last one ended (insertText at the gap, grown in
+/// place) makes a state that differs from the one before only in the piece
+/// before the gap, one byte longer on the same storage, and in the numbers
+/// that follow from it. Such a state is recorded as a count: the states of
+/// the run are the last one with its last 1, 2, ... typed bytes taken off
+/// again (the same slice, one byte shorter), which undo builds back in O(1)
+/// each, equal to the recorded ones in every field and piece. A typed byte
+/// then costs the history nothing beyond the byte in its storage. Whether a
+/// record is such a byte is decided on the states alone (the pieces' slices,
+/// the gap, the cursor), so any state recorded gives back what was recorded.
+///
+/// Every operation is O(1) (amortised for record and redo) and returns a new
+/// history.
 class History {
  public:
   /// A history whose only state is `initial`.
@@ -53,12 +66,24 @@ class History {
   bool inGroup() const noexcept;
 
  private:
-  History(EditorState current, AppendStack<EditorState> past, List<EditorState> future,
+  // A state kept for undo, with the number of the typed bytes before it
+  // (see the class comment): as an EditorState with the count in its
+  // padding, 48 bytes.
+  struct Step {
+    int32_t typed = 0;
+    int32_t cursorIdx = 0;
+    TextBuffer buffer;
+  };
+
+  History(EditorState current, int32_t typed, AppendStack<Step> past, List<EditorState> future,
           bool inGroup, bool groupRecorded);
 
   EditorState current_;
-  AppendStack<EditorState> past_;  // nearest on top
-  List<EditorState> future_;       // nearest first
+  AppendStack<Step> past_;    // nearest on top
+  List<EditorState> future_;  // nearest first
+  // The states just before current_ that are current_ with its last 1, 2,
+  // ..., typed_ typed bytes taken off: the steps undo goes back over first.
+  int32_t typed_ = 0;
   bool inGroup_ = false;
   bool groupRecorded_ = false;
 };

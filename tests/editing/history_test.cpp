@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -169,6 +170,145 @@ TEST(History, ThreadsTypingFromOneStateKeepTheirOwnTextsAndSteps) {
     std::thread([&made, t] { made[static_cast<std::size_t>(t)] = History(stateOf("")); }).join();
   }
   EXPECT_EQ(undoTrail(shared), sharedTrail);
+}
+
+// A history kept the plain way, every step a whole state: what History
+// must behave as, whichever way it keeps its steps.
+struct PlainHistory {
+  std::vector<EditorState> past;  // nearest last
+  EditorState current;
+  std::vector<EditorState> future;  // nearest last
+  bool inGroup = false;
+  bool groupRecorded = false;
+
+  void record(const EditorState& s) {
+    future.clear();
+    if (!(inGroup && groupRecorded)) past.push_back(current);
+    current = s;
+    groupRecorded = inGroup;
+  }
+  void undo() {
+    if (past.empty()) return;
+    future.push_back(current);
+    current = past.back();
+    past.pop_back();
+    groupRecorded = false;
+  }
+  void redo() {
+    if (future.empty()) return;
+    past.push_back(current);
+    current = future.back();
+    future.pop_back();
+    groupRecorded = false;
+  }
+};
+
+// The same state: cursor, gap, and each side's pieces as the same slices.
+::testing::AssertionResult sameState(const EditorState& got, const EditorState& want) {
+  const TextBuffer& g = got.buffer;
+  const TextBuffer& w = want.buffer;
+  if (got.cursorIdx != want.cursorIdx || g.gapIdx != w.gapIdx || g.gapLine != w.gapLine) {
+    return ::testing::AssertionFailure()
+           << "cursor/gapIdx/gapLine " << got.cursorIdx << "/" << g.gapIdx << "/" << g.gapLine
+           << ", want " << want.cursorIdx << "/" << w.gapIdx << "/" << w.gapLine;
+  }
+  if (!g.leftPieces.sameNodes(w.leftPieces) || !g.rightPieces.sameNodes(w.rightPieces)) {
+    return ::testing::AssertionFailure()
+           << "other pieces: " << textOf(g) << " / want " << textOf(w) << "; breaks "
+           << recordedBreaks(g).size() << " / " << recordedBreaks(w).size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Random sessions, mostly typing (runs of bytes typed where the last one
+// ended, which the history keeps as counts), with line breaks typed next to
+// each other and next to breaks in the text, backspaces, edits elsewhere,
+// undo and redo in the middle of runs, cursor moves that replace the
+// current state, groups, and typing after an undo (whose bytes the storage
+// cannot take in place). Every state reached equals the plain history's.
+TEST(History, EveryStateComesBackAsRecorded) {
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int32_t n) {
+      return n <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, n - 1)(rng);
+    };
+    const EditorState start =
+        newEditorState(fromString(seed % 2 == 0 ? "one\r\ntwo\n\nthree\r" : ""), 0);
+    History h(start);
+    PlainHistory plain{{}, start, {}, false, false};
+    for (int step = 0; step < 400; ++step) {
+      const EditorState now = h.current();
+      const int32_t length = textLength(now.buffer);
+      const int32_t cursor = std::min(now.cursorIdx, length);
+      const int32_t r = pick(100);
+      std::string op;
+      if (r < 55) {
+        const char key = "ab\r\n\n"[pick(5)];
+        op = "type";
+        EditorState next = insertText(now, cursor, std::string(1, key));
+        plain.record(next);
+        h = step % 2 == 0 ? std::move(h).record(std::move(next)) : h.record(next);
+      } else if (r < 62 && cursor > 0) {
+        op = "backspace";
+        const EditorState next = eraseText(now, cursor - 1, 1);
+        plain.record(next);
+        h = h.record(next);
+      } else if (r < 68) {
+        op = "insert elsewhere";
+        const EditorState next = insertText(now, pick(length + 1), step % 3 == 0 ? "\n" : "xy\r");
+        plain.record(next);
+        h = h.record(next);
+      } else if (r < 72 && length > 0) {
+        op = "erase elsewhere";
+        const int32_t from = pick(length);
+        const EditorState next = eraseText(now, from, 1 + pick(std::min(3, length - from)));
+        plain.record(next);
+        h = h.record(next);
+      } else if (r < 84) {
+        op = "undo";
+        plain.undo();
+        h = h.undo();
+      } else if (r < 90) {
+        op = "redo";
+        plain.redo();
+        h = h.redo();
+      } else if (r < 94) {
+        op = "move the cursor";
+        const EditorState moved = newEditorState(now.buffer, pick(length + 1));
+        plain.current = moved;
+        h = h.replaceCurrent(moved);
+      } else if (r < 97) {
+        op = "begin a group";
+        if (!plain.inGroup) {
+          plain.inGroup = true;
+          plain.groupRecorded = false;
+        }
+        h = h.beginGroup();
+      } else {
+        op = "end a group";
+        plain.inGroup = false;
+        plain.groupRecorded = false;
+        h = h.endGroup();
+      }
+      ASSERT_TRUE(sameState(h.current(), plain.current))
+          << "seed " << seed << " step " << step << " " << op;
+      ASSERT_EQ(h.canUndo(), !plain.past.empty()) << "seed " << seed << " step " << step;
+      ASSERT_EQ(h.canRedo(), !plain.future.empty()) << "seed " << seed << " step " << step;
+    }
+    // Back to the start, then forward again, state by state.
+    for (int k = 0; h.canUndo(); ++k) {
+      plain.undo();
+      h = h.undo();
+      ASSERT_TRUE(sameState(h.current(), plain.current)) << "seed " << seed << " undo " << k;
+    }
+    ASSERT_TRUE(plain.past.empty());
+    for (int k = 0; h.canRedo(); ++k) {
+      plain.redo();
+      h = h.redo();
+      ASSERT_TRUE(sameState(h.current(), plain.current)) << "seed " << seed << " redo " << k;
+    }
+    ASSERT_TRUE(plain.future.empty());
+  }
 }
 
 }  // namespace
