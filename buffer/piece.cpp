@@ -130,12 +130,22 @@ LineBreaks LineBreaks::appendOnly(const LineBreaks& breaks) {
   return appended(breaks, 0);
 }
 
+LineBreaks LineBreaks::appendOnly(const LineBreaks& first, const LineBreaks& more, int32_t shift) {
+  return appended(first, more, shift);
+}
+
 LineBreaks LineBreaks::appended(const LineBreaks& more, int32_t shift) {
-  const int32_t n = more.length_;
+  return appended(LineBreaks(), more, shift);
+}
+
+LineBreaks LineBreaks::appended(const LineBreaks& first, const LineBreaks& more, int32_t shift) {
+  const int32_t k = first.length_;
+  const int32_t n = addChecked(k, more.length_);
   if (n == 0) return LineBreaks();
-  addChecked(more.last(), shift);  // the largest element, which must fit
+  if (!more.empty()) addChecked(more.last(), shift);  // the largest element, which must fit
   auto fill = [&](int32_t* room) {
-    for (int32_t i = 0; i < n; ++i) room[i] = more[i] + shift;
+    for (int32_t i = 0; i < k; ++i) room[i] = first[i];
+    for (int32_t i = k; i < n; ++i) room[i] = more[i - k] + shift;
   };
   if (n > kAppendBreaks / 4) return written(n, fill);
   thread_local Storage block;
@@ -470,6 +480,21 @@ PlacedText placeText(const Piece* before, std::string_view text, const LineBreak
       }
       return PlacedText{
           Piece{longer->suffix(before->text.length()), LineBreaks::appendOnly(breaks)}, false};
+    }
+    // A short piece that cannot grow in place (typing after a backspace,
+    // or where a cut or an erasure left the gap) is copied with the text
+    // into new room that later typing can grow: one piece instead of two,
+    // and none of the splices that a second piece before the gap costs.
+    constexpr std::size_t kCopied = 64;
+    const std::string_view was = before->text.view();
+    if (!was.empty() && was.size() <= kCopied && text.size() <= kCopied - was.size()) {
+      char bytes[kCopied];
+      std::memcpy(bytes, was.data(), was.size());
+      std::memcpy(bytes + was.size(), text.data(), text.size());
+      return PlacedText{
+          Piece{Str::appendOnly(std::string_view(bytes, was.size() + text.size())),
+                LineBreaks::appendOnly(before->breaks, breaks, before->text.length())},
+          true};
     }
   }
   return PlacedText{Piece{Str::appendOnly(text), LineBreaks::appendOnly(breaks)}, false};

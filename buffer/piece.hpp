@@ -172,6 +172,10 @@ class LineBreaks {
   /// block of 256 elements shared by the copies that fit in it; longer ones
   /// get a block of their own), so that a later insertion can extend it.
   static LineBreaks appendOnly(const LineBreaks& breaks);
+  /// The elements of `first` followed by those of `more`, each increased by
+  /// `shift`, copied as appendOnly copies. Raises OverflowError when a
+  /// shifted element does not fit in int32_t.
+  static LineBreaks appendOnly(const LineBreaks& first, const LineBreaks& more, int32_t shift);
   /// This slice followed by the elements of `more`, each increased by
   /// `shift`, in place: only when the slice ends at its storage's used end
   /// and the storage has room, and the claim of that room succeeds (the rule
@@ -222,6 +226,8 @@ class LineBreaks {
   // `more`'s elements increased by `shift`, in the calling thread's
   // append-only storage.
   static LineBreaks appended(const LineBreaks& more, int32_t shift);
+  // `first`'s elements followed by `more`'s increased by `shift`, there.
+  static LineBreaks appended(const LineBreaks& first, const LineBreaks& more, int32_t shift);
 
   LineBreaks(Storage storage, int32_t length) : storage_(std::move(storage)), length_(length) {}
 
@@ -267,15 +273,17 @@ bool canJoinPieces(const Piece& a, const Piece& b);
 /// where it goes (null: none).
 struct PlacedText {
   Piece piece;
-  /// True: `piece` is `before` grown in place, bytes and breaks (see
-  /// Str::extended and LineBreaks::extended), and takes its place. False:
+  /// True: `piece` takes `before`'s place: `before` grown in place, bytes
+  /// and breaks (see Str::extended and LineBreaks::extended), or, where it
+  /// cannot grow and both together hold at most 64 bytes, a copy of its
+  /// bytes and breaks followed by the text's in append-only storage. False:
   /// `piece` is the text alone, a piece of its own in append-only storage
-  /// (its bytes behind `before`'s when only those could be added), so that
-  /// later typing can grow it.
+  /// (its bytes behind `before`'s when only those could be added). Either
+  /// way later typing can grow it.
   bool grown = false;
 };
 /// `text` with its breaks `breaks` placed after `before`: the one rule that
-/// every insertion follows.
+/// every insertion follows. It copies at most 64 bytes of `before`.
 PlacedText placeText(const Piece* before, std::string_view text, const LineBreaks& breaks);
 
 /// One new piece: `earlier`'s text followed by `later`'s, with the breaks of

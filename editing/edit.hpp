@@ -15,9 +15,13 @@
 // keeps old states intact), and the positions of its line breaks to the
 // append-only storage of that piece's breaks under the same rule (a piece
 // without breaks gets them in append-only storage); then that piece grows
-// in place. Otherwise the bytes go to the calling thread's current block of
-// append-only storage as a piece of their own, and its breaks to the
-// thread's block of break positions. So typing, one byte after the other
+// in place. Where it cannot, but it and the text hold at most 64 bytes
+// together (typing after a backspace, or where a cut or an erasure left the
+// gap), both are copied into the calling thread's current block of
+// append-only storage as one piece that takes its place, so that the text
+// gains no piece. Otherwise the bytes go to that block as a piece of their
+// own, and its breaks to the thread's block of break positions. So typing,
+// one byte after the other
 // where the last one ended, costs O(1) per byte in time and memory whatever
 // the text's size, line breaks included. Gap moves still join the pieces
 // they pass by the join rule.

@@ -241,24 +241,45 @@ TEST(EditNothing, ReturnsTheBufferAsItIs) {
 }
 
 TEST(Typing, ExtendsOnePieceInPlaceBreaksIncludedAndKeepsEveryState) {
-  std::vector<TextBuffer> states{fromString("start\n")};
-  std::string typed = "start\n";
   const std::string keys = "typed text\nwith\r\nbreaks\rof\n\nevery kind";
-  for (char k : keys) {
-    states.push_back(insertText(states.back(), static_cast<int32_t>(typed.size()), {&k, 1}));
-    typed += k;
+  // A piece before the gap that cannot grow in place is copied into the
+  // typed piece when both hold at most 64 bytes; a longer one stays.
+  const std::string shortStart = "start\n";
+  const std::string longStart = std::string(60, 'a') + "\r";
+  for (const std::string& start : {shortStart, longStart}) {
+    SCOPED_TRACE("start " + std::to_string(start.size()) + " bytes");
+    const bool copied = start.size() + 1 <= 64;
+    std::vector<TextBuffer> states{fromString(start)};
+    std::string typed = start;
+    for (char k : keys) {
+      states.push_back(insertText(states.back(), static_cast<int32_t>(typed.size()), {&k, 1}));
+      typed += k;
+    }
+    const TextBuffer& last = states.back();
+    expectExact(last, typed);
+    // One piece for what was typed, whatever its length.
+    EXPECT_EQ(pieceCount(last), copied ? 1 : 2);
+    EXPECT_EQ(pieceBeforeGap(last)->text.view(), copied ? typed : keys);
+    // Each old state keeps its text and its breaks: the breaks appended for
+    // later keys lie beyond its slice.
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      SCOPED_TRACE("state " + std::to_string(i));
+      expectExact(states[i], typed.substr(0, start.size() + i));
+    }
   }
-  const TextBuffer& last = states.back();
-  expectExact(last, typed);
-  // One piece for what was typed, whatever its length.
-  EXPECT_EQ(pieceCount(last), 2);
-  EXPECT_EQ(pieceBeforeGap(last)->text.view(), keys);
-  // Each old state keeps its text and its breaks: the breaks appended for
-  // later keys lie beyond its slice.
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    SCOPED_TRACE("state " + std::to_string(i));
-    expectExact(states[i], typed.substr(0, 6 + i));
-  }
+}
+
+// After a backspace the piece before the gap ends before its storage's
+// used end and cannot grow; typing on copies it (it is short) into one
+// piece again, and the state before the backspace keeps its bytes.
+TEST(Typing, TypingAfterABackspaceKeepsOnePiece) {
+  const TextBuffer typed = insertText(fromString(""), 0, "ab\r");
+  const TextBuffer back = eraseText(typed, 2, 1);
+  const TextBuffer again = insertText(insertText(back, 2, "\n"), 3, "c");
+  expectExact(again, "ab\nc");
+  EXPECT_EQ(pieceCount(again), pieceCount(typed));
+  expectExact(typed, "ab\r");
+  expectExact(back, "ab");
 }
 
 TEST(Typing, TwoStatesExtendingOneStateNeverOverwriteEachOther) {
