@@ -27,7 +27,7 @@ lint:
 bench:
 	bash bench/run.sh
 
-# Seconds per fuzz target (two targets): make fuzz FUZZ_SECONDS=60
+# Seconds per fuzz target (four targets): make fuzz FUZZ_SECONDS=60
 FUZZ_SECONDS ?= 600
 
 fuzz:

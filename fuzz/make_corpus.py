@@ -258,6 +258,21 @@ def framework_seeds():
                         + describe(desc(b"'\n'"), 3))
 
 
+def history_seeds():
+    """Programs for fuzz-history: a text byte, then operation bytes."""
+    def typed(text):
+        keys = "ab\r\n\n \r\t"
+        return bytes(keys.index(c) * 16 for c in text)
+
+    undo, redo, move, begin, end, copy = 10, 11, 12, 13, 14, 15
+    yield "typing_undo_redo", bytes([0]) + typed("ab ab\n") + bytes([undo] * 4 + [redo] * 2) + typed("a")
+    yield "breaks_typed_by_breaks", bytes([1]) + bytes([move, 3]) + typed("\r\n\r\r\n") + bytes([7, 7]) + typed("\n")
+    yield "edits_between_runs", (bytes([3]) + typed("ab") + bytes([8, 2, 1]) + typed("a\r")
+                                 + bytes([9, 0, 2, copy]) + typed("b") + bytes([undo, undo, undo]) + typed(" "))
+    yield "groups_and_moves", (bytes([2]) + typed("a") + bytes([begin]) + typed("ab") + bytes([end])
+                               + typed("b") + bytes([move, 1]) + typed("a") + bytes([copy, undo, undo, redo]))
+
+
 def write(folder, seeds):
     path = os.path.join(HERE, "corpus", folder)
     os.makedirs(path, exist_ok=True)
@@ -271,3 +286,4 @@ def write(folder, seeds):
 
 write("keys", keys_seeds())
 write("framework", framework_seeds())
+write("history", history_seeds())

@@ -23,7 +23,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$jobs" -gt 8 ]; then jobs=8; fi
 cmake --build --preset fuzz -j "$jobs"
 
-targets=(keys framework session)
+targets=(keys framework history session)
 mkdir -p "$build/artifacts"
 echo "fuzz: ${#targets[@]} targets, ${seconds}s each, about $(((${#targets[@]} * seconds + 59) / 60)) min" \
   "in all; logs in $build/fuzz-<target>.log, crashing inputs in $build/artifacts/"
