@@ -1,7 +1,7 @@
 // Fuzz target for the undo history. The input decides a text and then a run
 // of operations on a History, which are applied as well to a plain history
-// that keeps every step as a whole state (the definition of what undo and
-// redo give back). After every operation:
+// that keeps every step as a whole state (tests/editing/plain_history.hpp,
+// the definition of what undo and redo give back). After every operation:
 //   - the history's current state is the plain one's: the same cursor, gap
 //     and line, and each side the same pieces as the same slices;
 //   - its break vectors record what a fresh read of its text records;
@@ -35,6 +35,7 @@
 #include "modal/buffer/text_buffer.hpp"
 #include "modal/editing/edit.hpp"
 #include "modal/editing/history.hpp"
+#include "tests/editing/plain_history.hpp"
 
 namespace modal::fuzz {
 namespace {
@@ -50,47 +51,10 @@ const char* const kInserts[] = {"\n", "xy\r", "\r\n", "long insertion without a 
   std::abort();
 }
 
-// Every step a whole state.
-struct PlainHistory {
-  std::vector<EditorState> past;  // nearest last
-  EditorState current;
-  std::vector<EditorState> future;  // nearest last
-  bool inGroup = false;
-  bool groupRecorded = false;
-
-  void record(const EditorState& s) {
-    future.clear();
-    if (!(inGroup && groupRecorded)) past.push_back(current);
-    current = s;
-    groupRecorded = inGroup;
-  }
-  void undo() {
-    if (past.empty()) return;
-    future.push_back(current);
-    current = past.back();
-    past.pop_back();
-    groupRecorded = false;
-  }
-  void redo() {
-    if (future.empty()) return;
-    past.push_back(current);
-    current = future.back();
-    future.pop_back();
-    groupRecorded = false;
-  }
-};
-
 void expectSame(const History& h, const PlainHistory& plain, int op) {
   const EditorState& got = h.current();
   const EditorState& want = plain.current;
-  if (got.cursorIdx != want.cursorIdx || got.buffer.gapIdx != want.buffer.gapIdx ||
-      got.buffer.gapLine != want.buffer.gapLine) {
-    fail("cursor, gap or line differ from the plain history's", op);
-  }
-  if (!got.buffer.leftPieces.sameNodes(want.buffer.leftPieces) ||
-      !got.buffer.rightPieces.sameNodes(want.buffer.rightPieces)) {
-    fail("pieces differ from the plain history's", op);
-  }
+  if (!sameState(got, want)) fail("the state differs from the plain history's", op);
   if (h.canUndo() != !plain.past.empty() || h.canRedo() != !plain.future.empty()) {
     fail("canUndo or canRedo differ from the plain history's", op);
   }
@@ -165,15 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       case 13:
         h = h.beginGroup();
-        if (!plain.inGroup) {
-          plain.inGroup = true;
-          plain.groupRecorded = false;
-        }
+        plain.beginGroup();
         break;
       case 14:
         h = h.endGroup();
-        plain.inGroup = false;
-        plain.groupRecorded = false;
+        plain.endGroup();
         break;
       case 15:
         if (copies.size() < kCopies) copies.emplace_back(h, plain);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modal/editing/edit.hpp"
+#include "plain_history.hpp"
 
 namespace modal {
 namespace {
@@ -172,52 +173,14 @@ TEST(History, ThreadsTypingFromOneStateKeepTheirOwnTextsAndSteps) {
   EXPECT_EQ(undoTrail(shared), sharedTrail);
 }
 
-// A history kept the plain way, every step a whole state: what History
-// must behave as, whichever way it keeps its steps.
-struct PlainHistory {
-  std::vector<EditorState> past;  // nearest last
-  EditorState current;
-  std::vector<EditorState> future;  // nearest last
-  bool inGroup = false;
-  bool groupRecorded = false;
-
-  void record(const EditorState& s) {
-    future.clear();
-    if (!(inGroup && groupRecorded)) past.push_back(current);
-    current = s;
-    groupRecorded = inGroup;
-  }
-  void undo() {
-    if (past.empty()) return;
-    future.push_back(current);
-    current = past.back();
-    past.pop_back();
-    groupRecorded = false;
-  }
-  void redo() {
-    if (future.empty()) return;
-    past.push_back(current);
-    current = future.back();
-    future.pop_back();
-    groupRecorded = false;
-  }
-};
-
-// The same state: cursor, gap, and each side's pieces as the same slices.
-::testing::AssertionResult sameState(const EditorState& got, const EditorState& want) {
-  const TextBuffer& g = got.buffer;
-  const TextBuffer& w = want.buffer;
-  if (got.cursorIdx != want.cursorIdx || g.gapIdx != w.gapIdx || g.gapLine != w.gapLine) {
-    return ::testing::AssertionFailure()
-           << "cursor/gapIdx/gapLine " << got.cursorIdx << "/" << g.gapIdx << "/" << g.gapLine
-           << ", want " << want.cursorIdx << "/" << w.gapIdx << "/" << w.gapLine;
-  }
-  if (!g.leftPieces.sameNodes(w.leftPieces) || !g.rightPieces.sameNodes(w.rightPieces)) {
-    return ::testing::AssertionFailure()
-           << "other pieces: " << textOf(g) << " / want " << textOf(w) << "; breaks "
-           << recordedBreaks(g).size() << " / " << recordedBreaks(w).size();
-  }
-  return ::testing::AssertionSuccess();
+// The state, or what differs from the one wanted.
+::testing::AssertionResult sameAs(const EditorState& got, const EditorState& want) {
+  if (sameState(got, want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "cursor/gapIdx/gapLine " << got.cursorIdx << "/" << got.buffer.gapIdx << "/"
+         << got.buffer.gapLine << " text " << textOf(got.buffer) << ", want " << want.cursorIdx
+         << "/" << want.buffer.gapIdx << "/" << want.buffer.gapLine << " text "
+         << textOf(want.buffer);
 }
 
 // Random sessions, mostly typing (runs of bytes typed where the last one
@@ -279,18 +242,14 @@ TEST(History, EveryStateComesBackAsRecorded) {
         h = h.replaceCurrent(moved);
       } else if (r < 97) {
         op = "begin a group";
-        if (!plain.inGroup) {
-          plain.inGroup = true;
-          plain.groupRecorded = false;
-        }
+        plain.beginGroup();
         h = h.beginGroup();
       } else {
         op = "end a group";
-        plain.inGroup = false;
-        plain.groupRecorded = false;
+        plain.endGroup();
         h = h.endGroup();
       }
-      ASSERT_TRUE(sameState(h.current(), plain.current))
+      ASSERT_TRUE(sameAs(h.current(), plain.current))
           << "seed " << seed << " step " << step << " " << op;
       ASSERT_EQ(h.canUndo(), !plain.past.empty()) << "seed " << seed << " step " << step;
       ASSERT_EQ(h.canRedo(), !plain.future.empty()) << "seed " << seed << " step " << step;
@@ -299,13 +258,13 @@ TEST(History, EveryStateComesBackAsRecorded) {
     for (int k = 0; h.canUndo(); ++k) {
       plain.undo();
       h = h.undo();
-      ASSERT_TRUE(sameState(h.current(), plain.current)) << "seed " << seed << " undo " << k;
+      ASSERT_TRUE(sameAs(h.current(), plain.current)) << "seed " << seed << " undo " << k;
     }
     ASSERT_TRUE(plain.past.empty());
     for (int k = 0; h.canRedo(); ++k) {
       plain.redo();
       h = h.redo();
-      ASSERT_TRUE(sameState(h.current(), plain.current)) << "seed " << seed << " redo " << k;
+      ASSERT_TRUE(sameAs(h.current(), plain.current)) << "seed " << seed << " redo " << k;
     }
     ASSERT_TRUE(plain.future.empty());
   }

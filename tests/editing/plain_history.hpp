@@ -1,0 +1,59 @@
+// PlainHistory: an undo history that keeps every step as a whole state, the
+// plain definition of what History's undo and redo give back, for its tests
+// and its fuzz target.
+#pragma once
+
+#include <vector>
+
+#include "modal/normal/editor_state.hpp"
+
+namespace modal {
+
+struct PlainHistory {
+  std::vector<EditorState> past;  // nearest last
+  EditorState current;
+  std::vector<EditorState> future;  // nearest last
+  bool inGroup = false;
+  bool groupRecorded = false;
+
+  void record(const EditorState& s) {
+    future.clear();
+    if (!(inGroup && groupRecorded)) past.push_back(current);
+    current = s;
+    groupRecorded = inGroup;
+  }
+  void undo() {
+    if (past.empty()) return;
+    future.push_back(current);
+    current = past.back();
+    past.pop_back();
+    groupRecorded = false;
+  }
+  void redo() {
+    if (future.empty()) return;
+    past.push_back(current);
+    current = future.back();
+    future.pop_back();
+    groupRecorded = false;
+  }
+  void beginGroup() {
+    if (inGroup) return;
+    inGroup = true;
+    groupRecorded = false;
+  }
+  void endGroup() {
+    inGroup = false;
+    groupRecorded = false;
+  }
+};
+
+/// The same state: the same cursor, gap and line, and each side the same
+/// pieces as the same slices.
+inline bool sameState(const EditorState& a, const EditorState& b) {
+  return a.cursorIdx == b.cursorIdx && a.buffer.gapIdx == b.buffer.gapIdx &&
+         a.buffer.gapLine == b.buffer.gapLine &&
+         a.buffer.leftPieces.sameNodes(b.buffer.leftPieces) &&
+         a.buffer.rightPieces.sameNodes(b.buffer.rightPieces);
+}
+
+}  // namespace modal
