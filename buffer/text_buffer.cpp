@@ -430,6 +430,14 @@ TextBuffer replaceBeforeGap(const TextBuffer& buffer,
   const int32_t line =
       addChecked(subChecked(buffer.gapLine, p.breaks.count()), piece.breaks.count());
   const int32_t idx = addChecked(subChecked(buffer.gapIdx, p.text.length()), piece.text.length());
+  const PieceSeq& left = buffer.leftPieces;
+  if (left.edge() != nullptr && !left.edgeLast()) {
+    // The piece is the left edge (typing grows it): the run behind it and
+    // the right side stay as they are.
+    return TextBuffer{line, idx, buffer.rightPieces,
+                      PieceSeq(left.tree(), left.from(), left.runSize(), left.reversed(),
+                               std::move(piece), false)};
+  }
   Form f = dropLeftOf(formOf(buffer));
   PieceRefs mid;
   mid.pushOwned(&piece);
