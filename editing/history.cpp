@@ -63,12 +63,20 @@ bool typedOnto(const EditorState& prev, const EditorState& next) {
          sameRun(a.leftPieces, b.leftPieces) && sameSide(a.rightPieces, b.rightPieces);
 }
 
-// The state that typedOnto recognised before `state`.
+// The state that typedOnto recognised before `state`, built as it was: the
+// same run behind the shorter edge, the same right side, and the numbers
+// that typedOnto found one byte (and at most one break) smaller, so that
+// nothing here can overflow.
 EditorState withoutLastTyped(const EditorState& state) {
-  const Piece& edge = *state.buffer.leftPieces.edge();
-  Piece shorter{edge.text.prefix(edge.text.length() - 1),
-                edge.breaks.first(breaksBeforeLastByte(edge))};
-  return EditorState{state.cursorIdx - 1, replaceBeforeGap(state.buffer, std::move(shorter))};
+  const TextBuffer& b = state.buffer;
+  const PieceSeq& left = b.leftPieces;
+  const Piece& edge = *left.edge();
+  const int32_t kept = breaksBeforeLastByte(edge);
+  Piece shorter{edge.text.prefix(edge.text.length() - 1), edge.breaks.first(kept)};
+  TextBuffer before{b.gapLine - (edge.breaks.count() - kept), b.gapIdx - 1, b.rightPieces,
+                    PieceSeq(left.tree(), left.from(), left.runSize(), left.reversed(),
+                             std::move(shorter), false)};
+  return EditorState{state.cursorIdx - 1, std::move(before)};
 }
 
 }  // namespace

@@ -16,13 +16,15 @@ namespace modal {
 /// Typing one byte where the last one ended (insertText at the gap, grown in
 /// place) makes a state that differs from the one before only in the piece
 /// before the gap, one byte longer on the same storage, and in the numbers
-/// that follow from it. Such a state is recorded as a count: the states of
-/// the run are the last one with its last 1, 2, ... typed bytes taken off
-/// again (the same slice, one byte shorter), which undo builds back in O(1)
-/// each, equal to the recorded ones in every field and piece. A typed byte
-/// then costs the history nothing beyond the byte in its storage. Whether a
-/// record is such a byte is decided on the states alone (the pieces' slices,
-/// the gap, the cursor), so any state recorded gives back what was recorded.
+/// that follow from it. The state before such a state is then not kept but
+/// counted: the states of a run are its last one with its last 1, 2, ...
+/// typed bytes taken off again (the same slice, one byte shorter), which
+/// undo builds back in O(1) each, equal to the recorded ones in every field
+/// and piece. A typed byte then costs the history nothing beyond the byte in
+/// its storage. Whether a record is such a byte is decided on the states
+/// alone (the pieces' slices, the gap, the cursor), so any state recorded
+/// gives back what was recorded. Undo, redo and replaceCurrent raise none
+/// of the project's errors.
 ///
 /// Every operation is O(1) (amortised for record and redo) and returns a new
 /// history.
