@@ -21,10 +21,9 @@
 // append-only storage as one piece that takes its place, so that the text
 // gains no piece. Otherwise the bytes go to that block as a piece of their
 // own, and its breaks to the thread's block of break positions. So typing,
-// one byte after the other
-// where the last one ended, costs O(1) per byte in time and memory whatever
-// the text's size, line breaks included. Gap moves still join the pieces
-// they pass by the join rule.
+// one byte after the other where the last one ended, costs O(1) per byte in
+// time and memory whatever the text's size, line breaks included. Gap moves
+// still join the pieces they pass by the join rule.
 #pragma once
 
 #include <cstdint>
