@@ -39,19 +39,12 @@ const traces::Trace& traceNamed(const std::string& name) {
   return it->second;
 }
 
-// The state after one patch: replaceText (insertText or eraseText when the
-// patch only inserts or only erases).
-EditorState patched(const EditorState& s, const traces::Patch& p) {
-  if (p.del == 0 && p.ins.empty()) return s;
-  return replaceText(s, p.pos, p.del, p.ins);
-}
-
-// Every patch applied, every state recorded.
+// Every patch applied, every state recorded, as an editor records its
+// edits: through History::edit on the history given up.
 History replayKept(const traces::Trace& trace) {
   History history(newEditorState(fromString(""), 0));
-  for (const traces::Patch& p : trace.patches) {
-    history = std::move(history).record(patched(history.current(), p));
-  }
+  for (const traces::Patch& p : trace.patches)
+    history = std::move(history).edit(p.pos, p.del, p.ins);
   return history;
 }
 
@@ -148,9 +141,8 @@ class Typist {
       history_ = History(start_);
       typed_ = 0;
     }
-    const EditorState& now = history_.current();
     const char key = typedKeys()[static_cast<std::size_t>(typed_)];
-    history_ = std::move(history_).record(insertText(now, now.cursorIdx, {&key, 1}));
+    history_ = std::move(history_).edit(history_.current().cursorIdx, 0, {&key, 1});
     ++typed_;
   }
 

@@ -79,17 +79,28 @@ Str Str::appendOnly(std::string_view text) {
   return out;
 }
 
-std::optional<Str> Str::extended(std::string_view text) const {
+bool Str::writeBehind(std::string_view text) const {
   const int32_t n = lengthOf(text.size());
-  if (!storage_) return std::nullopt;
-  if (n == 0) return *this;
+  if (!storage_) return false;
+  if (n == 0) return true;
   // offset_ + length_ is at most the capacity, so neither sum overflows.
   const int32_t end = offset_ + length_;
-  if (!claim(storage_.head(), end, n)) return std::nullopt;
+  if (!claim(storage_.head(), end, n)) return false;
   std::memcpy(storage_.data() + end, text.data(), text.size());
+  return true;
+}
+
+std::optional<Str> Str::extended(std::string_view text) const {
+  if (!writeBehind(text)) return std::nullopt;
   Str out = *this;
-  out.length_ = length_ + n;
+  out.length_ = length_ + static_cast<int32_t>(text.size());
   return out;
+}
+
+bool Str::growInPlace(std::string_view text) {
+  if (!writeBehind(text)) return false;
+  length_ += static_cast<int32_t>(text.size());
+  return true;
 }
 
 unsigned char Str::at(int32_t i) const {

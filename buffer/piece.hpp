@@ -101,6 +101,9 @@ class Str {
   /// room succeeds (see the file comment); nothing otherwise. O(length of
   /// text).
   std::optional<Str> extended(std::string_view text) const;
+  /// extended(text) made in this Str itself: true when it grew, false
+  /// (unchanged) when extended would give nothing. No reference is taken.
+  bool growInPlace(std::string_view text);
 
   /// The number of bytes.
   int32_t length() const noexcept { return length_; }
@@ -126,6 +129,9 @@ class Str {
   using Storage = SharedBlock<detail::AppendHead, char>;
 
   Str(Storage storage, int32_t length) : storage_(std::move(storage)), length_(length) {}
+  // Claims room for `text` behind the slice and writes it there: what
+  // extended and growInPlace share.
+  bool writeBehind(std::string_view text) const;
 
   // The bytes lie in the storage's own block, so their address follows from
   // the handle and the offset alone (see SharedBlock).

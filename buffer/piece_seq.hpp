@@ -178,6 +178,17 @@ class PieceSeq {
   const Piece* edge() const noexcept { return (ptr_ & kEdge) != 0 ? &block()->piece : nullptr; }
   /// True when the edge comes after the run (a reversed side reads so).
   bool edgeLast() const noexcept { return (ptr_ & kEdgeLast) != 0; }
+  /// The edge, to be changed in place, when it comes first and this
+  /// sequence holds the only reference to its block: no other value can
+  /// read it then (a copy of the sequence would hold one more). Null
+  /// otherwise. For an edit of a buffer given up.
+  Piece* soleFirstEdge() noexcept {
+    if ((ptr_ & kTags) != kEdge) return nullptr;
+    auto* b = const_cast<detail::EdgeBlock*>(block());
+    // As for a drop (see dropReference): one reference, ours, and the
+    // acquire load orders our writes after every other holder's last read.
+    return b->refs.load(std::memory_order_acquire) == 1 ? &b->piece : nullptr;
+  }
   /// The run alone, without the edge.
   PieceSeq run() const noexcept { return PieceSeq(tree(), from_, runSize(), reversed()); }
 

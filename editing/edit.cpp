@@ -196,6 +196,33 @@ EditorState insertText(const EditorState& state, int32_t idx, std::string_view t
   return newEditorState(std::move(b), idx + static_cast<int32_t>(text.size()));
 }
 
+EditorState insertText(EditorState&& state, int32_t idx, std::string_view text) {
+  if (idx == state.buffer.gapIdx && detail::insertInPlace(state, text)) return std::move(state);
+  return insertText(std::as_const(state), idx, text);
+}
+
+bool detail::insertInPlace(EditorState& state, std::string_view text) {
+  TextBuffer& b = state.buffer;
+  Piece* edge = b.leftPieces.soleFirstEdge();
+  if (edge == nullptr || edge->text.empty() || text.empty() ||
+      text.find_first_of("\r\n") != std::string_view::npos) {
+    return false;
+  }
+  // What insertText checks before it inserts at the gap, and what lets
+  // replaceBeforeGap's sums go through: on such a buffer nothing overflows.
+  const int32_t n = lengthOf(text.size());
+  if (b.gapIdx < edge->text.length() || lengthBound(b) + n > std::numeric_limits<int32_t>::max()) {
+    return false;
+  }
+  // A "\n" after the gap that ended a CR LF pair becomes a break: a cut
+  // that the copy makes.
+  if (edge->text.at(edge->text.length() - 1) == '\r' && byteAfterGap(b) == '\n') return false;
+  if (!edge->text.growInPlace(text)) return false;
+  b.gapIdx += n;
+  state.cursorIdx = b.gapIdx;
+  return true;
+}
+
 EditorState eraseText(const EditorState& state, int32_t start, int32_t count) {
   return newEditorState(eraseText(state.buffer, start, count), start);
 }

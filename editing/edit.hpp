@@ -62,6 +62,12 @@ TextBuffer replaceText(const TextBuffer& buffer, int32_t start, int32_t count,
 /// text (idx + text.size()).
 EditorState insertText(const EditorState& state, int32_t idx, std::string_view text);
 
+/// The same on a state given up, whose parts the result takes over. Typing
+/// at the gap then grows the piece before it in the state itself where
+/// detail::insertInPlace allows (no reference taken or dropped); the result
+/// is the one the copy gives, field for field and piece for piece.
+EditorState insertText(EditorState&& state, int32_t idx, std::string_view text);
+
 /// eraseText on the state's buffer; the cursor ends at `start`.
 EditorState eraseText(const EditorState& state, int32_t start, int32_t count);
 
@@ -69,5 +75,15 @@ EditorState eraseText(const EditorState& state, int32_t start, int32_t count);
 /// (start + text.size()).
 EditorState replaceText(const EditorState& state, int32_t start, int32_t count,
                         std::string_view text);
+
+namespace detail {
+/// insertText(state, state.buffer.gapIdx, text) made in `state` itself,
+/// where that gives the same state as the copy: `text` is not empty and
+/// holds no "\r" or "\n", the piece before the gap is the left edge, no
+/// other value holds it, and it grows in place (the rule above), and a "\n"
+/// after the gap does not follow a "\r" there. True when done; false, with
+/// `state` unchanged, otherwise (the caller then makes the copy). O(text).
+bool insertInPlace(EditorState& state, std::string_view text);
+}  // namespace detail
 
 }  // namespace modal

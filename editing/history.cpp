@@ -1,8 +1,10 @@
 #include "modal/editing/history.hpp"
 
+#include <limits>
 #include <utility>
 
 #include "modal/base/checked.hpp"
+#include "modal/editing/edit.hpp"
 
 namespace modal {
 
@@ -126,6 +128,28 @@ History History::record(EditorState next) && {
 
 History History::record(EditorState next) const& {
   return History(*this).record(std::move(next));
+}
+
+History History::edit(int32_t start, int32_t count, std::string_view text) && {
+  if (count == 0 && start == current_.buffer.gapIdx) {
+    // The cases where record keeps no state before the edited one: a byte
+    // that it counts (every break of the left edge inside it, so that
+    // typedOnto finds none at the typed byte), and a group's later records.
+    const Piece* edge = current_.buffer.leftPieces.edge();
+    const bool counted = !inGroup_ && text.size() == 1 && current_.cursorIdx == start &&
+                         typed_ < std::numeric_limits<int32_t>::max() && edge != nullptr &&
+                         (edge->breaks.empty() || edge->breaks.last() < edge->text.length());
+    if ((counted || (inGroup_ && groupRecorded_)) && detail::insertInPlace(current_, text)) {
+      future_ = List<EditorState>();
+      if (counted) ++typed_;
+      return std::move(*this);
+    }
+  }
+  return std::move(*this).record(replaceText(current_, start, count, text));
+}
+
+History History::edit(int32_t start, int32_t count, std::string_view text) const& {
+  return record(replaceText(current_, start, count, text));
 }
 
 History History::replaceCurrent(EditorState state) const {

@@ -1,6 +1,9 @@
 // History: a linear undo history of editor states, itself an immutable value.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "modal/base/append_stack.hpp"
 #include "modal/base/list.hpp"
 #include "modal/normal/editor_state.hpp"
@@ -49,6 +52,16 @@ class History {
   /// The same on a history given up, whose parts the result takes over
   /// (`h = std::move(h).record(s)` spares the reference counts of a copy).
   History record(EditorState next) &&;
+  /// record(replaceText(current(), start, count, text)): the current state
+  /// edited, its cursor after the new text. On a history given up, an
+  /// insertion whose state before it the history would not keep (a byte
+  /// typed at the gap with the cursor there, which it counts, or any
+  /// insertion at the gap after the first record of a group) is made in the
+  /// current state itself where detail::insertInPlace allows it: no
+  /// reference is taken or dropped. Raises what replaceText raises, with
+  /// the history unchanged.
+  History edit(int32_t start, int32_t count, std::string_view text) const&;
+  History edit(int32_t start, int32_t count, std::string_view text) &&;
   /// The current state replaced by `state` without a new step (a cursor
   /// move, say); the redo steps stay.
   History replaceCurrent(EditorState state) const;

@@ -11,6 +11,14 @@
 // state and then redone to its last, state by state against its plain one,
 // so the operations after a copy was taken must have left it intact.
 //
+// The same operations are then made again on a second history through
+// History::edit, mostly on the history given up, as an editor makes them
+// (typing then grows its current state in place), with copies taken at the
+// same points: it must read as the first (text, breaks, cursor, gap, undo
+// and redo) after every operation and on every walk. (It runs after the
+// first, not beside it: two histories typing in turn would take each
+// other's room in the typed bytes' storage, and neither would grow.)
+//
 // Typing comes first among the operations: bytes typed where the last one
 // ended make the runs that the history keeps as counts, broken by line
 // breaks typed next to breaks of the text, backspaces, edits elsewhere,
@@ -29,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "byte_reader.hpp"
@@ -76,6 +85,72 @@ void walk(History h, PlainHistory plain, int op) {
   if (!plain.future.empty()) fail("redo stopped before the last state", op);
 }
 
+// What h reads undone to its first state, then redone to its last.
+std::vector<Reading> walkReadings(History h) {
+  std::vector<Reading> out{readingOf(h)};
+  while (h.canUndo()) out.push_back(readingOf(h = h.undo()));
+  while (h.canRedo()) out.push_back(readingOf(h = h.redo()));
+  return out;
+}
+
+// One operation as the first run resolved it, to be made again.
+struct Op {
+  enum Kind { edit, undo, redo, move, beginGroup, endGroup, copy } kind;
+  int32_t at = 0;
+  int32_t count = 0;
+  std::string text;
+};
+
+// What the first run made and read, for the second.
+struct FirstRun {
+  std::vector<Op> ops;
+  std::vector<Reading> readings;            // after each operation
+  std::vector<std::vector<Reading>> walks;  // the history's, then each copy's
+};
+
+// The operations again on a history made by edit, against the first run.
+void editAgain(const EditorState& start, const FirstRun& first) {
+  History g(start);
+  std::vector<History> copies;
+  for (std::size_t i = 0; i < first.ops.size(); ++i) {
+    const Op& op = first.ops[i];
+    const int n = static_cast<int>(i);
+    switch (op.kind) {
+      case Op::edit:
+        g = n % 4 == 1 ? g.edit(op.at, op.count, op.text)
+                       : std::move(g).edit(op.at, op.count, op.text);
+        break;
+      case Op::undo:
+        g = g.undo();
+        break;
+      case Op::redo:
+        g = g.redo();
+        break;
+      case Op::move:
+        g = g.replaceCurrent(newEditorState(g.current().buffer, op.at));
+        break;
+      case Op::beginGroup:
+        g = g.beginGroup();
+        break;
+      case Op::endGroup:
+        g = g.endGroup();
+        break;
+      case Op::copy:
+        copies.push_back(g);
+        break;
+    }
+    if (!(readingOf(g) == first.readings[i])) {
+      fail("the history made by edit reads otherwise than the one made by record", n);
+    }
+  }
+  if (walkReadings(g) != first.walks[0]) fail("a walk of the history made by edit differs", -1);
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    if (walkReadings(copies[k]) != first.walks[k + 1]) {
+      fail("a walk of a copy of the history made by edit differs", -2);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace modal::fuzz
 
@@ -87,59 +162,76 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   History h(start);
   PlainHistory plain{{}, start, {}, false, false};
   std::vector<std::pair<History, PlainHistory>> copies;
+  FirstRun first;
   for (int op = 0; op < kMaxOps && in.more(); ++op) {
     const int32_t b = in.byte();
     const EditorState now = h.current();
     const int32_t n = textLength(now.buffer);
     const int32_t cursor = std::min(std::max(now.cursorIdx, 0), n);
-    auto record = [&](const EditorState& next) {
+    Op made{Op::edit, 0, 0, {}};
+    // The edit as replaceText makes it (an insertion or an erasure when it
+    // only inserts or only erases).
+    auto edit = [&](int32_t at, int32_t count, std::string_view text) {
+      const EditorState next = replaceText(now, at, count, text);
       plain.record(next);
       // Half the records on a history given up, as an editor makes them.
       h = op % 2 == 0 ? std::move(h).record(next) : h.record(next);
+      made = Op{Op::edit, at, count, std::string(text)};
     };
     switch (b % 16) {
       case 7:
-        if (cursor > 0) record(eraseText(now, cursor - 1, 1));
+        if (cursor > 0) {
+          edit(cursor - 1, 1, "");
+        } else {
+          continue;
+        }
         break;
       case 8: {
         const int32_t at = in.byte() % (n + 1);
-        record(insertText(now, at, kInserts[in.below(4)]));
+        edit(at, 0, kInserts[in.below(4)]);
         break;
       }
       case 9: {
-        if (n == 0) break;
+        if (n == 0) continue;
         const int32_t from = in.byte() % n;
         const int32_t count = std::min(1 + in.below(4), n - from);
-        record(eraseText(now, from, count));
+        edit(from, count, "");
         break;
       }
       case 10:
         h = h.undo();
         plain.undo();
+        made.kind = Op::undo;
         break;
       case 11:
         h = h.redo();
         plain.redo();
+        made.kind = Op::redo;
         break;
       case 12: {
         const EditorState moved = newEditorState(now.buffer, in.byte() % (n + 1));
         h = h.replaceCurrent(moved);
         plain.current = moved;
+        made = Op{Op::move, moved.cursorIdx, 0, {}};
         break;
       }
       case 13:
         h = h.beginGroup();
         plain.beginGroup();
+        made.kind = Op::beginGroup;
         break;
       case 14:
         h = h.endGroup();
         plain.endGroup();
+        made.kind = Op::endGroup;
         break;
       case 15:
-        if (copies.size() < kCopies) copies.emplace_back(h, plain);
+        if (copies.size() >= kCopies) continue;
+        copies.emplace_back(h, plain);
+        made.kind = Op::copy;
         break;
       default:
-        record(insertText(now, cursor, std::string(1, kKeys[b / 16 % 8])));
+        edit(cursor, 0, std::string(1, kKeys[b / 16 % 8]));
         break;
     }
     expectSame(h, plain, op);
@@ -147,8 +239,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (recordedBreaks(buffer) != computeLineBreaks(textOf(buffer)).toVector()) {
       fail("the break vectors differ from the text's breaks", op);
     }
+    first.ops.push_back(std::move(made));
+    first.readings.push_back(readingOf(h));
   }
   walk(h, plain, kMaxOps);
-  for (const auto& [copy, plainCopy] : copies) walk(copy, plainCopy, kMaxOps + 1);
+  first.walks.push_back(walkReadings(h));
+  for (const auto& [copy, plainCopy] : copies) {
+    walk(copy, plainCopy, kMaxOps + 1);
+    first.walks.push_back(walkReadings(copy));
+  }
+  editAgain(start, first);
   return 0;
 }

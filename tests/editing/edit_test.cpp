@@ -306,6 +306,72 @@ TEST(Typing, BreaksTypedOneByOneAreExact) {
   }
 }
 
+// insertText on a state given up: typed after `typed` (inserted at the
+// start of `right`, so the piece before the gap is the typed one, the left
+// edge), `text` goes in at `at` (-1: the gap). In place only where that
+// gives what the copy gives; either way the result reads as the copy's.
+struct GivenUpCase {
+  const char* label;
+  std::string typed;
+  std::string right;
+  std::string text;
+  bool inPlace;
+  int32_t at = -1;
+  bool backspace = false;  // one byte erased back from the gap first
+};
+
+class GivenUpTest : public ::testing::TestWithParam<GivenUpCase> {};
+
+TEST_P(GivenUpTest, GrowsInPlaceOnlyWhereTheCopyGivesTheSame) {
+  const GivenUpCase& c = GetParam();
+  auto startState = [&c] {
+    EditorState s = insertText(newEditorState(fromString(c.right), 0), 0, c.typed);
+    return c.backspace ? eraseText(s, s.cursorIdx - 1, 1) : s;
+  };
+  // Each made and edited before the other is made, so that both grow
+  // their storage where they can.
+  const EditorState copied = [&] {
+    const EditorState s = startState();
+    return insertText(s, c.at < 0 ? s.buffer.gapIdx : c.at, c.text);
+  }();
+  EditorState given = startState();
+  const int32_t at = c.at < 0 ? given.buffer.gapIdx : c.at;
+  const Piece* edge = given.buffer.leftPieces.edge();
+  const EditorState got = insertText(std::move(given), at, c.text);
+  EXPECT_EQ(got.buffer.leftPieces.edge() == edge, c.inPlace);
+  std::string expected = c.typed.substr(0, c.typed.size() - (c.backspace ? 1 : 0)) + c.right;
+  expected.insert(static_cast<std::size_t>(at), c.text);
+  expectExact(got.buffer, expected);
+  EXPECT_EQ(got.cursorIdx, copied.cursorIdx);
+  EXPECT_EQ(got.buffer.gapIdx, copied.buffer.gapIdx);
+  EXPECT_EQ(got.buffer.gapLine, copied.buffer.gapLine);
+  EXPECT_EQ(pieceCount(got.buffer), pieceCount(copied.buffer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, GivenUpTest,
+    ::testing::Values(GivenUpCase{"OneByte", "ab\n", "tail\n", "c", true},
+                      GivenUpCase{"SeveralBytes", "ab", "tail", "cde", true},
+                      GivenUpCase{"AfterACrWithoutAnLf", "a\r", "b", "x", true},
+                      GivenUpCase{"ALineBreakIsCopied", "ab", "tail", "c\nd", false},
+                      GivenUpCase{"ACrIsCopied", "ab", "\ntail", "\r", false},
+                      GivenUpCase{"AfterACrBeforeAnLfIsCopied", "a\r", "\nb", "x", false},
+                      GivenUpCase{"AfterABackspaceIsCopied", "abc", "tail", "x", false, -1, true},
+                      GivenUpCase{"AwayFromTheGapIsCopied", "ab", "tail", "x", false, 1},
+                      GivenUpCase{"WithNoPieceBeforeTheGap", "", "tail", "x", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A state given up whose piece before the gap another value holds: the
+// other value keeps its text.
+TEST(Typing, AGivenUpStateSharedWithAnotherIsCopied) {
+  const EditorState typed = insertText(newEditorState(fromString("tail"), 0), 0, "ab");
+  EditorState given = typed;
+  const EditorState got = insertText(std::move(given), 2, "c");
+  expectExact(got.buffer, "abctail");
+  expectExact(typed.buffer, "abtail");
+  EXPECT_NE(got.buffer.leftPieces.edge(), typed.buffer.leftPieces.edge());
+}
+
 struct StateCase {
   const char* label;
   char edit;  // 'i'nsert, 'e'rase or 'r'eplace

@@ -270,5 +270,102 @@ TEST(History, EveryStateComesBackAsRecorded) {
   }
 }
 
+// A random session as above, made by record or by History::edit (on the
+// history given up, mostly): what the history reads after every operation
+// and on the way back and forth to both ends. Runs by edit count the typed
+// bytes that grew the current state in place, and keep some states and
+// histories on the way, whose texts must stay as they were.
+struct SessionRun {
+  std::vector<Reading> readings;
+  int typedBytes = 0;  // those without a break
+  int inPlace = 0;
+  bool keptIntact = true;
+};
+
+SessionRun editSession(uint32_t seed, bool byEdit) {
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int32_t n) {
+    return n <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, n - 1)(rng);
+  };
+  SessionRun run;
+  History h(newEditorState(fromString(seed % 2 == 0 ? "one\r\ntwo\n" : ""), 0));
+  std::vector<std::pair<EditorState, std::string>> keptStates;
+  std::vector<std::pair<History, std::string>> keptHistories;
+  for (int step = 0; step < 400; ++step) {
+    const int32_t length = textLength(h.current().buffer);
+    const int32_t cursor = std::min(h.current().cursorIdx, length);
+    auto edit = [&](int32_t at, int32_t count, const char* text) {
+      if (!byEdit) {
+        h = std::move(h).record(replaceText(h.current(), at, count, text));
+      } else {
+        h = step % 5 == 0 ? h.edit(at, count, text) : std::move(h).edit(at, count, text);
+      }
+    };
+    const int32_t r = pick(100);
+    if (r < 60) {
+      const Piece* edge = h.current().buffer.leftPieces.edge();
+      const char* const keys[] = {"a", "b", "\r", "\n", "\n", "cd"};
+      const int32_t key = pick(6);
+      edit(cursor, 0, keys[key]);
+      // Only a byte with no break may grow in place.
+      if (key < 2) {
+        ++run.typedBytes;
+        if (edge != nullptr && h.current().buffer.leftPieces.edge() == edge) ++run.inPlace;
+      }
+    } else if (r < 66 && cursor > 0) {
+      edit(cursor - 1, 1, "");  // a backspace
+    } else if (r < 69) {
+      edit(pick(length + 1), 0, "xy\r");
+    } else if (r < 72) {
+      // At the gap, wherever the cursor is: counted only when it is there.
+      edit(h.current().buffer.gapIdx, 0, "q");
+    } else if (r < 76 && length > 0) {
+      const int32_t from = pick(length);
+      edit(from, 1 + pick(std::min(3, length - from)), step % 2 == 0 ? "" : "z");
+    } else if (r < 84) {
+      h = h.undo();
+    } else if (r < 90) {
+      h = h.redo();
+    } else if (r < 93) {
+      h = h.replaceCurrent(newEditorState(h.current().buffer, pick(length + 1)));
+    } else if (r < 97) {
+      h = h.inGroup() ? h.endGroup() : h.beginGroup();
+    } else if (r < 99) {
+      keptStates.emplace_back(h.current(), textNow(h));
+    } else {
+      keptHistories.emplace_back(h, textNow(h));
+    }
+    run.readings.push_back(readingOf(h));
+  }
+  for (const auto& [state, text] : keptStates) run.keptIntact &= textOf(state.buffer) == text;
+  for (const auto& [history, text] : keptHistories) run.keptIntact &= textNow(history) == text;
+  while (h.canUndo()) {
+    h = h.undo();
+    run.readings.push_back(readingOf(h));
+  }
+  while (h.canRedo()) {
+    h = h.redo();
+    run.readings.push_back(readingOf(h));
+  }
+  return run;
+}
+
+// History::edit on a history given up grows its current state in place
+// where record would keep no state before the edit. The same sessions by
+// record and by edit must read the same at every step; most typed bytes
+// without a break must have been made in place, and what was kept on the way stays intact.
+TEST(History, EditOnAGivenUpHistoryReadsAsRecord) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const SessionRun recorded = editSession(seed, false);
+    const SessionRun edited = editSession(seed, true);
+    ASSERT_EQ(edited.readings.size(), recorded.readings.size()) << "seed " << seed;
+    for (std::size_t i = 0; i < recorded.readings.size(); ++i) {
+      ASSERT_EQ(edited.readings[i], recorded.readings[i]) << "seed " << seed << " step " << i;
+    }
+    EXPECT_TRUE(edited.keptIntact) << "seed " << seed;
+    EXPECT_GT(edited.inPlace, edited.typedBytes / 2) << "seed " << seed;
+  }
+}
+
 }  // namespace
 }  // namespace modal

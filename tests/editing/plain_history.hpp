@@ -3,8 +3,13 @@
 // and its fuzz target.
 #pragma once
 
+#include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "modal/buffer/text_buffer.hpp"
+#include "modal/editing/history.hpp"
 #include "modal/normal/editor_state.hpp"
 
 namespace modal {
@@ -54,6 +59,32 @@ inline bool sameState(const EditorState& a, const EditorState& b) {
          a.buffer.gapLine == b.buffer.gapLine &&
          a.buffer.leftPieces.sameNodes(b.buffer.leftPieces) &&
          a.buffer.rightPieces.sameNodes(b.buffer.rightPieces);
+}
+
+/// What a reader sees of a history: the current state's cursor, gap and
+/// line, text and recorded breaks (whatever the pieces that hold them), and
+/// whether undo and redo go on.
+struct Reading {
+  int32_t cursor = 0;
+  int32_t gapIdx = 0;
+  int32_t gapLine = 0;
+  std::string text;
+  std::vector<int32_t> breaks;
+  bool canUndo = false;
+  bool canRedo = false;
+
+  friend bool operator==(const Reading&, const Reading&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Reading& r) {
+    return out << "cursor/gapIdx/gapLine " << r.cursor << "/" << r.gapIdx << "/" << r.gapLine
+               << " undo/redo " << r.canUndo << r.canRedo << " text \"" << r.text << "\"";
+  }
+};
+
+inline Reading readingOf(const History& h) {
+  const EditorState& s = h.current();
+  return Reading{s.cursorIdx,      s.buffer.gapIdx,          s.buffer.gapLine,
+                 textOf(s.buffer), recordedBreaks(s.buffer), h.canUndo(),
+                 h.canRedo()};
 }
 
 }  // namespace modal

@@ -2,12 +2,14 @@
 // inserts, or does one of them when a patch only inserts or erases), every
 // state kept in a History: the end text byte for byte, sampled states
 // against a plain string replay (on the way forward and again on the way
-// back through undo), and the empty text after undoing every step.
+// back through undo), and the empty text after undoing every step; once
+// recorded as replaceText gives each state, once through History::edit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "modal/editing/edit.hpp"
 #include "modal/editing/history.hpp"
@@ -18,16 +20,17 @@ namespace {
 
 class TraceReplay : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(TraceReplay, EndTextSampledStatesAndUndo) {
-  const traces::Trace trace = traces::loadTrace(GetParam());
-  ASSERT_EQ(traces::replayPlain(trace), trace.endContent) << "the trace itself does not add up";
-
+// `byEdit`: each patch through History::edit on the history given up, as
+// an editor records its edits (typing then grows the current state in
+// place); else recorded as replaceText gives it.
+void replayAndUndo(const traces::Trace& trace, bool byEdit) {
   History history(newEditorState(fromString(""), 0));
   std::string plain;
   std::map<std::size_t, std::string> samples;  // step -> text after it
   for (std::size_t step = 1; step <= trace.patches.size(); ++step) {
     const traces::Patch& p = trace.patches[step - 1];
-    history = history.record(replaceText(history.current(), p.pos, p.del, p.ins));
+    history = byEdit ? std::move(history).edit(p.pos, p.del, p.ins)
+                     : history.record(replaceText(history.current(), p.pos, p.del, p.ins));
     plain.replace(static_cast<std::size_t>(p.pos), static_cast<std::size_t>(p.del), p.ins);
     if (step % 997 == 0) {
       ASSERT_EQ(textOf(history.current().buffer), plain) << "after patch " << step;
@@ -49,6 +52,15 @@ TEST_P(TraceReplay, EndTextSampledStatesAndUndo) {
   }
   EXPECT_EQ(step, 0u);
   EXPECT_EQ(textOf(history.current().buffer), "");
+}
+
+TEST_P(TraceReplay, EndTextSampledStatesAndUndo) {
+  const traces::Trace trace = traces::loadTrace(GetParam());
+  ASSERT_EQ(traces::replayPlain(trace), trace.endContent) << "the trace itself does not add up";
+  for (const bool byEdit : {false, true}) {
+    SCOPED_TRACE(byEdit ? "by History::edit" : "by record");
+    replayAndUndo(trace, byEdit);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, TraceReplay, ::testing::ValuesIn(traces::traceNames()),
