@@ -119,23 +119,28 @@ TEST(History, EntriesShareTheirPieces) {
 // kKeys keys typed at the cursor, each recorded: mostly `key`, now and then
 // a "\r\n" or a backspace.
 constexpr int kKeys = 300;
-// `givenUp`: each record on the history given up, as the session makes it.
+// `givenUp`: each key through edit on the history given up, as an editor
+// records it (typing then grows the current state in place); else each
+// state recorded on the history kept.
 History typed(History h, char key, bool givenUp) {
   for (int k = 0; k < kKeys; ++k) {
-    const EditorState& now = h.current();
-    EditorState next = k % 50 == 49
-                           ? eraseText(now, now.cursorIdx - 1, 1)
-                           : insertText(now, now.cursorIdx,
-                                        k % 37 == 36 ? std::string("\r\n") : std::string(1, key));
-    h = givenUp ? std::move(h).record(std::move(next)) : h.record(std::move(next));
+    const int32_t c = h.current().cursorIdx;
+    const int32_t erased = k % 50 == 49 ? 1 : 0;
+    const std::string text = erased > 0 ? "" : k % 37 == 36 ? "\r\n" : std::string(1, key);
+    if (givenUp) {
+      h = std::move(h).edit(c - erased, erased, text);
+    } else {
+      h = h.record(replaceText(h.current(), c - erased, erased, text));
+    }
   }
   return h;
 }
 
 // Threads type on one shared state, each into a history of its own that
 // starts from one shared history: they race for the same room in the typed
-// text's storage and in the history's chunk, half of them recording on the
-// history they give up (which hands its chunk on to the new one). Each
+// text's storage and in the history's chunk, half of them editing the
+// history they give up (which hands its chunk on to the new one, and grows
+// its current state in place once that is theirs alone). Each
 // keeps exactly its own text and steps, the shared state and history stay
 // as they were, and the threads drop what they made in another order than
 // they made it.
