@@ -13,6 +13,7 @@
 #include "buffer_test_support.hpp"
 #include "edit_test_support.hpp"
 #include "modal/base/errors.hpp"
+#include "modal/editing/history.hpp"
 
 namespace modal {
 namespace {
@@ -370,6 +371,67 @@ TEST(Typing, AGivenUpStateSharedWithAnotherIsCopied) {
   expectExact(got.buffer, "abctail");
   expectExact(typed.buffer, "abtail");
   EXPECT_NE(got.buffer.leftPieces.edge(), typed.buffer.leftPieces.edge());
+}
+
+// A state given up that was put together by hand, its piece before the gap
+// a left edge that can grow, with gap numbers near the limits: the state
+// and the history given up give what the copy gives, the same state or the
+// same error (and then the history reads as before).
+TEST(Typing, AGivenUpHandMadeStateGivesWhatTheCopyGives) {
+  constexpr int32_t min = std::numeric_limits<int32_t>::min();
+  constexpr int32_t max = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* label;
+    int32_t gapIdx;
+    int32_t gapLine;
+  };
+  const Case cases[] = {{"GapLineAtTheLowLimit", 3, min},
+                        {"GapLineJustAboveIt", 3, min + 1},
+                        {"GapIdxAtTheHighLimit", max, 1},
+                        {"GapIdxShortOfTheEdge", 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // "a\nb" before the gap, nothing after it; each state is made just
+    // before its edit, so that its edge can grow.
+    auto made = [&c] {
+      Piece edge{Str::appendOnly("a\nb"), LineBreaks{1}};
+      return EditorState{
+          c.gapIdx, TextBuffer{c.gapLine, c.gapIdx, PieceSeq(),
+                               PieceSeq(static_cast<const detail::TreeNode*>(nullptr), 0, 0, false,
+                                        std::move(edge), false)}};
+    };
+    auto read = [](const EditorState& s) {
+      return std::to_string(s.cursorIdx) + " " + std::to_string(s.buffer.gapIdx) + " " +
+             std::to_string(s.buffer.gapLine) + " " + textOf(s.buffer);
+    };
+    auto outcome = [&read](auto edit) -> std::string {
+      try {
+        return read(edit());
+      } catch (const Error& e) {
+        return std::string("raises ") + e.what();
+      }
+    };
+    const std::string copied = outcome([&] {
+      const EditorState s = made();
+      return insertText(s, c.gapIdx, "x");
+    });
+    EXPECT_EQ(outcome([&] { return insertText(made(), c.gapIdx, "x"); }), copied);
+    const std::string recorded = outcome([&] {
+      const History kept(made());
+      return kept.edit(c.gapIdx, 0, "x").current();
+    });
+    EXPECT_EQ(recorded, copied);
+    History h(made());
+    const std::string before = read(h.current());
+    EXPECT_EQ(outcome([&] {
+                h = std::move(h).edit(c.gapIdx, 0, "x");
+                return h.current();
+              }),
+              recorded);
+    if (recorded.starts_with("raises")) {
+      EXPECT_EQ(read(h.current()), before);
+    }
+  }
 }
 
 struct StateCase {
