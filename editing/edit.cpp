@@ -214,6 +214,12 @@ bool detail::insertInPlace(EditorState& state, std::string_view text) {
   if (b.gapIdx < edge->text.length() || lengthBound(b) + n > std::numeric_limits<int32_t>::max()) {
     return false;
   }
+  // replaceBeforeGap takes the edge's breaks off gapLine before it adds
+  // them back, which raises where gapLine lies that close to the limit (a
+  // buffer put together by hand): the copy then raises too.
+  if (int64_t{b.gapLine} - edge->breaks.count() < std::numeric_limits<int32_t>::min()) {
+    return false;
+  }
   // A "\n" after the gap that ended a CR LF pair becomes a break: a cut
   // that the copy makes.
   if (edge->text.at(edge->text.length() - 1) == '\r' && byteAfterGap(b) == '\n') return false;
