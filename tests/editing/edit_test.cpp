@@ -232,6 +232,23 @@ TEST(EditErrors, AGapIdxThatDisagreesWithTheLeftSideStaysWithinThePieces) {
   }
 }
 
+// The same with gapIdx at the low limit behind an empty piece, whose byte
+// before the gap a cursor then reads: no position sum may overflow there.
+TEST(EditErrors, AGapIdxAtTheLowLimitBehindAnEmptyPieceStaysWithinThePieces) {
+  const int32_t min = std::numeric_limits<int32_t>::min();
+  const TextBuffer b{0, min, PieceSeq({Piece{"\nb", LineBreaks{0}}}), PieceSeq({Piece{}})};
+  for (const char* text : {"q", "\r", "z\r"}) {
+    SCOPED_TRACE(escaped(text));
+    try {
+      const TextBuffer r = insertText(b, min, text);
+      EXPECT_EQ(r.gapIdx, min + static_cast<int32_t>(std::string_view(text).size()));
+      EXPECT_EQ(pieceBeforeGap(r)->text.view(), text);
+    } catch (const Error&) {
+      // One of the project's errors is a fine answer here.
+    }
+  }
+}
+
 TEST(EditNothing, ReturnsTheBufferAsItIs) {
   const TextBuffer b = bufferOf({lined("ab")}, {lined("c\nd")});
   EXPECT_TRUE(sameBuffer(insertText(b, 1, ""), b));
