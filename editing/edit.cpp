@@ -22,6 +22,9 @@ int byteBeforeGap(const TextBuffer& b) {
   const Piece* p = pieceBeforeGap(b);
   if (p == nullptr || b.gapIdx == 0) return kNone;
   if (!p->text.empty()) return p->text.at(p->text.length() - 1);
+  // A cursor before the text reads nothing (and gapIdx - 1 would overflow
+  // at the low limit, on a buffer put together by hand).
+  if (b.gapIdx < 0) return kNone;
   const TextCursor c(b, b.gapIdx - 1);
   return c.valid() ? c.get() : kNone;
 }
