@@ -143,7 +143,8 @@ class TreeRef {
 /// that an edit at the gap makes this one block and copies no tree path.
 /// The block also holds a reference to the tree of the run it stands
 /// beside, so that a side stays one pointer and two counts. Immutable once
-/// made.
+/// made, except that the sequence holding its only reference may grow the
+/// piece in place (PieceSeq::soleFirstEdge): no other value reads it then.
 struct EdgeBlock {
   mutable std::atomic<std::size_t> refs{1};
   Piece piece;

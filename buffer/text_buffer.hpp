@@ -115,7 +115,8 @@ TextBuffer moveGapToEnd(const TextBuffer& buffer);
 // (the new pieces become the edges).
 
 /// The piece that ends at the gap, or null when the left side is empty. The
-/// pointer lives as long as `buffer`.
+/// pointer lives as long as `buffer` and is not given up (moved from): an
+/// edit of a state given up may grow that piece in place.
 const Piece* pieceBeforeGap(const TextBuffer& buffer) noexcept;
 /// The piece that starts at the gap, or null when the right side is empty.
 const Piece* pieceAfterGap(const TextBuffer& buffer) noexcept;

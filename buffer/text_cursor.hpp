@@ -31,9 +31,11 @@ bool movePlaceOf(const TextCursor& t, bool toLeft, Place& out) noexcept;
 /// SubscriptError, stepping does not.
 ///
 /// The cursor keeps pointers into the buffer's pieces. It stays
-/// valid as long as that buffer object lives and is not assigned to; no
-/// operation on buffers changes one (they return new buffers), so only
-/// destroying or overwriting the buffer object invalidates the cursor.
+/// valid as long as that buffer object lives and is neither assigned to nor
+/// given up (moved from); no operation on buffers changes one (they return
+/// new buffers), so only destroying, overwriting or giving up the buffer
+/// object invalidates the cursor. (An edit of a state given up may grow the
+/// piece before its gap in place, see insertText on an EditorState&&.)
 /// Binding to a temporary buffer is refused at compile time. (For a buffer
 /// whose sides are not two runs of one tree, the cursor reads a tree of its
 /// own: piece() then lives as long as the cursor.)
