@@ -107,14 +107,17 @@ bool History::canRedo() const noexcept {
 }
 
 History History::record(EditorState next) && {
-  future_ = List<EditorState>();
   // A typed byte outside a group adds to the run of the current state (a
-  // group's step keeps only the state before it, as below).
+  // group's step keeps only the state before it, as below). The count is
+  // taken first, so that its overflow leaves the history as it was.
   if (!inGroup_ && typedOnto(current_, next)) {
+    const int32_t typed = addChecked(typed_, 1);
+    future_ = List<EditorState>();
     current_ = std::move(next);
-    typed_ = addChecked(typed_, 1);
+    typed_ = typed;
     return std::move(*this);
   }
+  future_ = List<EditorState>();
   // Within a group's step the state before the group stays the last one
   // kept; the new state replaces the group's current one.
   if (!(inGroup_ && groupRecorded_)) {
