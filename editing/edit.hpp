@@ -62,10 +62,11 @@ TextBuffer replaceText(const TextBuffer& buffer, int32_t start, int32_t count,
 /// text (idx + text.size()).
 EditorState insertText(const EditorState& state, int32_t idx, std::string_view text);
 
-/// The same on a state given up, whose parts the result takes over. Typing
-/// at the gap then grows the piece before it in the state itself where
-/// detail::insertInPlace allows (no reference taken or dropped); the result
-/// is the one the copy gives, field for field and piece for piece.
+/// The same on a state given up. Typing at the gap then grows the piece
+/// before it in the state itself where detail::insertInPlace allows (no
+/// reference taken or dropped); elsewhere it is the insertion above. Either
+/// way the result is the one the insertion above gives, field for field and
+/// piece for piece.
 EditorState insertText(EditorState&& state, int32_t idx, std::string_view text);
 
 /// eraseText on the state's buffer; the cursor ends at `start`.
