@@ -84,7 +84,8 @@ struct PoolCache {
 
 }  // namespace detail
 
-template <std::size_t Size>
+/// `CacheBytes`: the most a thread keeps cached for this size, in bytes.
+template <std::size_t Size, std::size_t CacheBytes = kPoolCacheBytes>
 class NodePool {
  public:
   /// A block of Size bytes, aligned for any ordinary type.
@@ -125,7 +126,7 @@ class NodePool {
   static std::size_t cached() noexcept { return cache_.count; }
 
   /// The most blocks a thread keeps cached.
-  static constexpr std::size_t kLimit = kPoolCacheBytes / Size;
+  static constexpr std::size_t kLimit = CacheBytes / Size;
 
  private:
   // Flushes the cache when the thread ends, and closes it for good.

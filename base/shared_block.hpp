@@ -7,16 +7,29 @@
 // pieces) can ask for the elements of the next ones before it needs them,
 // with no load in between. The elements are plain bytes or numbers (trivially
 // copyable, never destroyed); the block is freed with the last handle (see
-// dropReference).
+// dropReference). A Head that records the array's length (see
+// HeadCountsElements) lets a small block come from, and go back to, the
+// thread's cache of blocks of its size (block_pool.hpp).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
+#include "modal/base/block_pool.hpp"
+
 namespace modal {
+
+/// True for a Head whose `capacity` is the number of elements in its block:
+/// it says so with `static constexpr bool kCountsElements = true`.
+template <class Head>
+concept HeadCountsElements = requires {
+  requires Head::kCountsElements;
+  requires std::is_integral_v<decltype(std::declval<const Head&>().capacity)>;
+};
 
 /// Drops the caller's reference from `refs`; true when it was the last one,
 /// and the value may be freed. A count of 1 seen here is the caller's own
@@ -54,11 +67,20 @@ class SharedBlock {
   /// from `args`; this is its only handle.
   template <class... Args>
   static SharedBlock make(std::size_t n, Args&&... args) {
-    void* room = ::operator new(kArrayAt + n * sizeof(T));
+    const std::size_t bytes = kArrayAt + n * sizeof(T);
+    void* room = HeadCountsElements<Head> ? takeSizedBlock(bytes) : ::operator new(bytes);
     try {
-      return SharedBlock(new (room) Block(std::forward<Args>(args)...));
+      Block* block = new (room) Block(std::forward<Args>(args)...);
+      if constexpr (HeadCountsElements<Head>) {
+        // The release reads the size back from the head.
+        if (static_cast<std::size_t>(block->head.capacity) != n) {
+          block->~Block();
+          throw std::logic_error("SharedBlock: the head's capacity is not the block's length");
+        }
+      }
+      return SharedBlock(block);
     } catch (...) {
-      ::operator delete(room);
+      freeRoom(room, bytes);
       throw;
     }
   }
@@ -102,8 +124,21 @@ class SharedBlock {
 
   static void release(Block* block) noexcept {
     if (block != nullptr && dropReference(block->refs)) {
+      std::size_t bytes = 0;
+      if constexpr (HeadCountsElements<Head>) {
+        bytes = kArrayAt + static_cast<std::size_t>(block->head.capacity) * sizeof(T);
+      }
       block->~Block();
-      ::operator delete(static_cast<void*>(block));
+      freeRoom(block, bytes);
+    }
+  }
+
+  // `bytes`: the block's size, for a Head that counts its elements.
+  static void freeRoom(void* room, std::size_t bytes) noexcept {
+    if constexpr (HeadCountsElements<Head>) {
+      giveSizedBlock(room, bytes);
+    } else {
+      ::operator delete(room);
     }
   }
 

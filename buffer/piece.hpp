@@ -46,6 +46,9 @@ namespace detail {
 // elements follow it, of which the first `used` are written.
 struct AppendHead {
   AppendHead(int32_t size, int32_t filled) : capacity(size), used(filled) {}
+  // A block holds `capacity` elements: its size follows from the head, so
+  // that a small one can go back to the cache of its size.
+  static constexpr bool kCountsElements = true;
 
   int32_t capacity;
   // Only grows; each growth is a claim of the bytes behind the old value.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -12,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "modal/base/block_pool.hpp"
 #include "modal/base/list.hpp"
+#include "modal/base/shared_block.hpp"
 
 namespace {
 
@@ -184,6 +187,71 @@ TEST(NodePool, AnElementThatFailsToMoveLosesNoBlock) {
             live - static_cast<long>(cached));
   EXPECT_EQ(list.head().value, 1);
   EXPECT_EQ(list.size(), 1);
+}
+
+// The caches of small blocks by size, which the storages of short strings
+// come from.
+TEST(SizedBlocks, AFreedBlockServesTheNextOfItsSizeOnly) {
+  if (!nodeCacheOn()) GTEST_SKIP() << "the cache is off";
+  releaseCachedSizedBlocks();
+  void* first = takeSizedBlock(100);
+  giveSizedBlock(first, 100);
+  EXPECT_EQ(cachedSizedBlocks(100), 1U);
+  const long live = liveBlocks.load();
+  // 97 to 104 bytes share a size; 105 is the next one.
+  void* again = takeSizedBlock(97);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(liveBlocks.load(), live);
+  void* other = takeSizedBlock(105);
+  EXPECT_NE(other, first);
+  EXPECT_EQ(liveBlocks.load(), live + 1);
+  giveSizedBlock(again, 97);
+  giveSizedBlock(other, 105);
+  EXPECT_EQ(cachedSizedBlocks(104), 1U);
+  EXPECT_EQ(cachedSizedBlocks(120), 1U);
+  releaseCachedSizedBlocks();
+  EXPECT_EQ(cachedSizedBlocks(100), 0U);
+  EXPECT_LE(liveBlocks.load(), live - 1);  // both went back
+}
+
+TEST(SizedBlocks, LargeBlocksAreNotCachedAndEachSizeKeepsToItsLimit) {
+  if (!nodeCacheOn()) GTEST_SKIP() << "the cache is off";
+  releaseCachedSizedBlocks();
+  const std::size_t limit = kSizedCacheBytes / kSizedBlockMax;
+  std::vector<void*> blocks;
+  blocks.reserve(limit + 10);
+  const long live = liveBlocks.load();
+  giveSizedBlock(takeSizedBlock(kSizedBlockMax + 1), kSizedBlockMax + 1);
+  EXPECT_EQ(liveBlocks.load(), live);
+  EXPECT_EQ(cachedSizedBlocks(kSizedBlockMax + 1), 0U);
+  for (std::size_t i = 0; i < limit + 10; ++i) blocks.push_back(takeSizedBlock(kSizedBlockMax));
+  for (void* b : blocks) giveSizedBlock(b, kSizedBlockMax);
+  EXPECT_EQ(cachedSizedBlocks(kSizedBlockMax), limit);
+  releaseCachedSizedBlocks();
+  EXPECT_EQ(liveBlocks.load(), live);
+}
+
+struct CountedHead {
+  CountedHead(int32_t n, bool lie) : capacity(lie ? n + 1 : n) {}
+  static constexpr bool kCountsElements = true;
+  int32_t capacity;
+};
+using CountedBlock = SharedBlock<CountedHead, char>;
+
+TEST(SizedBlocks, ABlockWhoseHeadCountsItsElementsGoesBackToItsSize) {
+  const long live = liveBlocks.load();
+  onThread([] {
+    CountedBlock block = CountedBlock::make(300, 300, false);
+    CountedBlock copy = block;
+    block = CountedBlock();
+    EXPECT_EQ(cachedSizedBlocks(316), 0U);  // the copy still holds it
+    copy = CountedBlock();
+    EXPECT_EQ(cachedSizedBlocks(316), nodeCacheOn() ? 1U : 0U);
+    // A head that claims another length would send the block back to the
+    // wrong size: it is refused, and its block goes back.
+    EXPECT_THROW(CountedBlock::make(300, 300, true), std::logic_error);
+  });
+  EXPECT_EQ(liveBlocks.load(), live);  // the thread's caches went back at its end
 }
 
 // Threads copy, extend and drop lists that share one chain; a count dropped
