@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "modal/base/block_pool.hpp"
+#include "modal/base/list.hpp"
+#include "modal/buffer/piece_tree.hpp"
+#include "modal/normal/editor_state.hpp"
+
 namespace {
 
 std::atomic<bool> gCounting{false};
@@ -46,6 +51,13 @@ void release(void* p) noexcept {
 }  // namespace
 
 namespace modal::bench {
+
+void releaseProjectCaches() {
+  List<Piece>::releaseCachedNodes();
+  List<EditorState>::releaseCachedNodes();
+  detail::releaseCachedTreeNodes();
+  releaseCachedSizedBlocks();
+}
 
 CountingWindow::CountingWindow() {
   gLiveBytes.store(0, std::memory_order_relaxed);

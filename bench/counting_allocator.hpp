@@ -11,6 +11,14 @@ namespace modal::bench {
 /// While it lives, every block allocated or freed through operator new and
 /// delete is counted at the allocator's usable size of the block (what the
 /// block really occupies, less the allocator's own header). Not nested.
+/// Gives every block that the project's per-thread caches hold (list and
+/// tree nodes, edge blocks, small storages) back to the general allocator.
+/// Before a window opens, so that the values made in it take new blocks,
+/// which it counts; and before the window reads its count, so that it counts
+/// what the values hold and not the blocks freed meanwhile, which a cache
+/// keeps where the general allocator would take them back.
+void releaseProjectCaches();
+
 class CountingWindow {
  public:
   CountingWindow();

@@ -71,14 +71,13 @@ void traceGoals(const std::string& name) {
     const traces::Trace& trace = traceNamed(name);
     const auto states = static_cast<double>(trace.patches.size());
     for (auto _ : st) {
-      List<Piece>::releaseCachedNodes();
-      List<EditorState>::releaseCachedNodes();
-      detail::releaseCachedTreeNodes();
+      releaseProjectCaches();
       int64_t kept = 0;
       History history(newEditorState(fromString(""), 0));
       {
         const CountingWindow window;
         history = replayKept(trace);
+        releaseProjectCaches();
         kept = window.liveBytes();
       }
       if (textOf(history.current().buffer) != trace.endContent) {
@@ -177,9 +176,7 @@ void typingGoals() {
     registerOne("goal/typing/bytes-per-state/" + label, [size](benchmark::State& st) {
       const int32_t keys = Typist::kTypingRun - 1;
       for (auto _ : st) {
-        List<Piece>::releaseCachedNodes();
-        List<EditorState>::releaseCachedNodes();
-        detail::releaseCachedTreeNodes();
+        releaseProjectCaches();
         int64_t kept = 0;
         std::unique_ptr<Typist> typist;
         // The text is made (once, and shared by the other typing rows)
@@ -189,6 +186,7 @@ void typingGoals() {
           const CountingWindow window;
           typist = std::make_unique<Typist>(text);
           for (int32_t i = 0; i < keys; ++i) (*typist)();
+          releaseProjectCaches();
           kept = window.liveBytes() - static_cast<int64_t>(sizeof(Typist));
         }
         const TextBuffer& last = typist->history().current().buffer;

@@ -75,8 +75,7 @@ EditRun runEdits(const std::vector<int32_t>& cursors, bool count) {
   const Rope freshRope(text64().data(), text64().size());
   {
     auto* states = new std::vector<EditorState>();
-    List<Piece>::releaseCachedNodes();
-    detail::releaseCachedTreeNodes();
+    releaseProjectCaches();
     const double t0 = nowNs();
     {
       // The states' own vector is counted too.
@@ -86,7 +85,10 @@ EditRun runEdits(const std::vector<int32_t>& cursors, bool count) {
       for (const int32_t c : cursors) {
         states->push_back(handleKey('x', newEditorState(states->back().buffer, c)));
       }
-      if (count) run.projectBytes = window.liveBytes();
+      if (count) {
+        releaseProjectCaches();
+        run.projectBytes = window.liveBytes();
+      }
     }
     run.projectNsPerEdit = (nowNs() - t0) / n;
     run.right = textLength(states->back().buffer) < kTextSize - n / 2;
@@ -575,8 +577,8 @@ void registerEditGoals() {
     int64_t allocations = 0;
     for (auto _ : st) {
       // Motions on one piece need no gap move: the buffer is shared as it is.
-      // Cached node blocks would hide an allocation: none is kept.
-      detail::releaseCachedTreeNodes();
+      // Cached blocks would hide an allocation: none is kept.
+      releaseProjectCaches();
       const CountingWindow window;
       for (const char key : {'h', 'l', 'w', 'b', 'e', '$', '0', 'j', 'k'}) {
         for (const int32_t c : f.cursors) {

@@ -43,13 +43,13 @@ void keepStates(benchmark::State& st, unsigned char key) {
     int64_t kept = 0;
     // Nodes kept for reuse by earlier benchmarks would not be counted when
     // the keys take them; give them back so that every node is.
-    List<Piece>::releaseCachedNodes();
-    detail::releaseCachedTreeNodes();
+    releaseProjectCaches();
     {
       const CountingWindow window;
       states.reserve(kStates + 1);
       states.push_back(first);
       for (int32_t i = 0; i < kStates; ++i) states.push_back(handleKey(key, states.back()));
+      releaseProjectCaches();
       kept = window.liveBytes();
     }
     reportGoal(st, "bytes per state: a kept by all states / b states",
