@@ -95,10 +95,14 @@ class NodePool {
       void* block = c.slots[--c.count];
       // The next block given out may have left the processor's caches long
       // ago: ask for its lines now, for writing, so that the next node made
-      // does not wait for them.
+      // does not wait for them. Of a larger block (a storage that a copy
+      // fills in order) only the first kPrefetchBytes, its head and what is
+      // written first.
       if (c.count > 0) {
         const char* next = static_cast<const char*>(c.slots[c.count - 1]);
-        for (std::size_t at = 0; at < Size; at += 64) __builtin_prefetch(next + at, 1);
+        for (std::size_t at = 0; at < Size && at < kPrefetchBytes; at += 64) {
+          __builtin_prefetch(next + at, 1);
+        }
       }
       return block;
     }
@@ -127,6 +131,8 @@ class NodePool {
 
   /// The most blocks a thread keeps cached.
   static constexpr std::size_t kLimit = CacheBytes / Size;
+  /// How much of the next block take() asks for ahead.
+  static constexpr std::size_t kPrefetchBytes = 256;
 
  private:
   // Flushes the cache when the thread ends, and closes it for good.
