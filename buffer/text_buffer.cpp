@@ -616,6 +616,14 @@ class EdgeView {
 // The pieces a short move passes, with where each came from (its tree
 // index, or -1 for an edge or a joined piece), joined in place as passRight
 // and passLeft join them in the tree.
+//
+// A piece the region is given (push, and insert of a reference) is read
+// where it lies, in the buffer's tree or edge blocks, which outlive the
+// region: taking a counted reference to its storages is left to the one
+// place that keeps it, the splice or the new edges (addTo, splicedInto).
+// The pieces the region makes itself (joins, cuts, insertions) live in its
+// own room until it ends, never moved, so that a reference to one stays
+// good after its slot is given another piece.
 class Region {
  public:
   static constexpr int32_t kMax = 16;
@@ -627,35 +635,42 @@ class Region {
   Region& operator=(const Region&) = delete;
   // Only the pieces made live: the room is not filled in advance.
   ~Region() {
-    for (int32_t i = 0; i < n_; ++i) pieces()[i].~Piece();
+    for (int32_t i = 0; i < made_; ++i) room()[i].~Piece();
   }
 
   int32_t size() const noexcept { return n_; }
-  const Piece& at(int32_t i) const noexcept { return pieces()[i]; }
-  Piece* slot(int32_t i) noexcept { return &pieces()[i]; }
+  // Piece i: valid while the region lives, whatever its slot holds later.
+  const Piece& at(int32_t i) const noexcept { return *piece_[i]; }
   int32_t origin(int32_t i) const noexcept { return origin_[i]; }
+  // `p`, which outlives the region, as the last piece.
   void push(const Piece& p, int32_t origin) noexcept {
-    ::new (static_cast<void*>(pieces() + n_)) Piece(p);
+    piece_[n_] = &p;
+    own_[n_] = nullptr;
     origin_[n_++] = origin;
   }
-  // `p` put before piece i, all from i on moving up one.
-  void insert(int32_t i, Piece p, int32_t origin) noexcept {
-    Piece* ps = pieces();
-    if (i == n_) {
-      ::new (static_cast<void*>(ps + n_)) Piece(std::move(p));
-    } else {
-      ::new (static_cast<void*>(ps + n_)) Piece(std::move(ps[n_ - 1]));
-      for (int32_t k = n_ - 1; k > i; --k) ps[k] = std::move(ps[k - 1]);
-      ps[i] = std::move(p);
-    }
-    for (int32_t k = n_; k > i; --k) origin_[k] = origin_[k - 1];
+  // `p`, which outlives the region, put before piece i, all from i on
+  // moving up one.
+  void insert(int32_t i, const Piece& p, int32_t origin) noexcept {
+    openAt(i);
+    piece_[i] = &p;
+    own_[i] = nullptr;
     origin_[i] = origin;
-    ++n_;
+  }
+  // A new piece put before piece i.
+  void insertMade(int32_t i, Piece p) noexcept {
+    openAt(i);
+    setMade(i, std::move(p));
   }
   // Piece i replaced by `p`, which the tree does not hold.
-  void set(int32_t i, Piece p) noexcept {
-    pieces()[i] = std::move(p);
-    origin_[i] = -1;
+  void set(int32_t i, Piece p) noexcept { setMade(i, std::move(p)); }
+  // Piece i added to `refs`: moved out when the region made it, else shared
+  // from where it lies. Once for each piece.
+  void addTo(PieceRefs& refs, int32_t i) const {
+    if (own_[i] != nullptr) {
+      refs.pushOwned(own_[i]);
+    } else {
+      refs.push(piece_[i]);
+    }
   }
   // passRight's joins over the whole region.
   void joinRight() {
@@ -663,10 +678,11 @@ class Region {
     for (;;) {
       const int32_t j = firstPair(from);
       if (j < 0) break;
-      Piece joined = pieces()[j];
-      int32_t k = j + 1;
-      while (k < n_ && canJoinPieces(joined, pieces()[k])) {
-        joined = joinPieces(joined, pieces()[k]);
+      // Sizes that join always pass canJoinPieces.
+      Piece joined = joinPieces(at(j), at(j + 1));
+      int32_t k = j + 2;
+      while (k < n_ && canJoinPieces(joined, at(k))) {
+        joined = joinPieces(joined, at(k));
         ++k;
       }
       replace(j, k, std::move(joined));
@@ -679,19 +695,18 @@ class Region {
     for (;;) {
       const int32_t j = lastPair(lo, hi);
       if (j < 0) break;
-      Piece joined = pieces()[j + 1];
-      int32_t i = j;
-      while (i >= lo && canJoinPieces(pieces()[i], joined)) {
-        joined = joinPieces(pieces()[i], joined);
+      Piece joined = joinPieces(at(j), at(j + 1));  // as in joinRight
+      int32_t i = j - 1;
+      while (i >= lo && canJoinPieces(at(i), joined)) {
+        joined = joinPieces(at(i), joined);
         --i;
       }
-      if (i < j) replace(i + 1, j + 2, std::move(joined));
+      replace(i + 1, j + 2, std::move(joined));
       hi = i + 1;
     }
   }
   // The region, in place of the tree's pieces [lo, hi) of `root`, with the
   // pieces at either end that are still the tree's own left where they are.
-  // The region's pieces are moved into the tree.
   TreeRef splicedInto(TreeRef root, int32_t lo, int32_t hi) {
     int32_t first = 0;
     int32_t last = n_;
@@ -704,50 +719,68 @@ class Region {
       --hi;
     }
     if (first == last && lo == hi) return root;
-    return detail::spliceTreeTaking(root, lo, hi, pieces() + first, last - first);
+    // Next to each other for the splice, which takes them over: the region's
+    // own moved, the others copied.
+    Piece pieces[kRoom];
+    for (int32_t i = first; i < last; ++i) {
+      pieces[i - first] = own_[i] != nullptr ? std::move(*own_[i]) : *piece_[i];
+    }
+    return detail::spliceTreeTaking(root, lo, hi, pieces, last - first);
   }
 
  private:
   int32_t firstPair(int32_t from) const noexcept {
     for (int32_t j = from; j + 1 < n_; ++j) {
-      if (detail::joinableSizes(detail::sizeOf(pieces()[j]), detail::sizeOf(pieces()[j + 1]))) {
-        return j;
-      }
+      if (detail::joinableSizes(detail::sizeOf(at(j)), detail::sizeOf(at(j + 1)))) return j;
     }
     return -1;
   }
   int32_t lastPair(int32_t lo, int32_t hi) const noexcept {
     for (int32_t j = hi - 2; j >= lo; --j) {
-      if (detail::joinableSizes(detail::sizeOf(pieces()[j]), detail::sizeOf(pieces()[j + 1]))) {
-        return j;
-      }
+      if (detail::joinableSizes(detail::sizeOf(at(j)), detail::sizeOf(at(j + 1)))) return j;
     }
     return -1;
   }
+  // Slot i opened, the slots from i on moving up one.
+  void openAt(int32_t i) noexcept {
+    for (int32_t k = n_; k > i; --k) {
+      piece_[k] = piece_[k - 1];
+      own_[k] = own_[k - 1];
+      origin_[k] = origin_[k - 1];
+    }
+    ++n_;
+  }
+  void setMade(int32_t i, Piece p) noexcept {
+    Piece* made = ::new (static_cast<void*>(room() + made_++)) Piece(std::move(p));
+    piece_[i] = made;
+    own_[i] = made;
+    origin_[i] = -1;
+  }
   // The pieces [from, to) replaced by `joined`.
   void replace(int32_t from, int32_t to, Piece joined) noexcept {
-    if (to <= from + 1) return;
-    Piece* ps = pieces();
-    ps[from] = std::move(joined);
-    origin_[from] = -1;
+    setMade(from, std::move(joined));
     const int32_t gone = to - from - 1;
     for (int32_t i = to; i < n_; ++i) {
-      ps[i - gone] = std::move(ps[i]);
+      piece_[i - gone] = piece_[i];
+      own_[i - gone] = own_[i];
       origin_[i - gone] = origin_[i];
     }
-    for (int32_t i = n_ - gone; i < n_; ++i) ps[i].~Piece();
     n_ -= gone;
   }
 
-  Piece* pieces() noexcept { return std::launder(reinterpret_cast<Piece*>(room_)); }
-  const Piece* pieces() const noexcept {
-    return std::launder(reinterpret_cast<const Piece*>(room_));
-  }
+  Piece* room() noexcept { return std::launder(reinterpret_cast<Piece*>(room_)); }
 
-  // Pieces [0, n_) live in room_; origin_[i] is set for each of them.
-  alignas(Piece) unsigned char room_[kRoom * sizeof(Piece)];
+  // Slot i reads piece_[i]; own_[i] is the same piece when the region made
+  // it (in room_), else null. A join makes one piece and removes at least
+  // one slot, and the rest of the region's work makes at most kRoom - kMax
+  // more, so kRoom * 2 pieces are room enough.
+  static constexpr int32_t kMade = 2 * kRoom;
+  alignas(Piece) unsigned char room_[kMade * sizeof(Piece)];
+  const Piece* piece_[kRoom];
+  Piece* own_[kRoom];
   int32_t origin_[kRoom];
   int32_t n_ = 0;
+  int32_t made_ = 0;
 };
 
 // Where a move of the gap of `v` towards `target` goes, as the move on the
@@ -939,15 +972,15 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
     // A buffer whose gapIdx is not its left side's length (put together by
     // hand) may leave that piece outside the region: the general way then.
     if (at >= region.size() || o > region.at(at).text.length()) return std::nullopt;
-    // Taken out of its slot, which the prefix replaces at once.
-    const Piece head = std::move(*region.slot(at));
+    // Still good once its slot holds the prefix (see Region).
+    const Piece& head = region.at(at);
     // The rules below read the byte before o.
     prefetchCut(head, o - 1);
     region.set(at, Piece{head.text.prefix(o), head.breaks.prefixBefore(o)});
     line = addChecked(line, region.at(at).breaks.count());
     ++at;
     if (o < head.text.length()) {
-      region.insert(at, Piece{head.text.suffix(o), head.breaks.suffixFrom(o)}, -1);
+      region.insertMade(at, Piece{head.text.suffix(o), head.breaks.suffixFrom(o)});
     }
   }
   // The piece after the gap, when the cut took all of the region's last, in
@@ -961,7 +994,7 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
   int lastErased = -1;
   if (count > 0) {
     if (at == region.size() || count >= region.at(at).text.length()) return std::nullopt;
-    const Piece rest = std::move(*region.slot(at));  // replaced at once, as above
+    const Piece& rest = region.at(at);  // as the head above
     lastErased = rest.text.at(count - 1);
     region.set(at, Piece{rest.text.suffix(count), rest.breaks.suffixFrom(count)});
   }
@@ -991,7 +1024,7 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
   if (placed.grown) {
     region.set(at - 1, std::move(placed.piece));
   } else {
-    region.insert(at, std::move(placed.piece), -1);
+    region.insertMade(at, std::move(placed.piece));
     ++at;
   }
   // One splice for all of it, without the pieces at the region's ends that
@@ -1009,7 +1042,7 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
     --hi;
   }
   PieceRefs mid;
-  for (int32_t i = first; i < last; ++i) mid.pushOwned(region.slot(i));
+  for (int32_t i = first; i < last; ++i) region.addTo(mid, i);
   const int32_t gapIdx = addChecked(idx, lengthOf(text.size()));
   return withGapPieces(buffer, g.root, lo, hi, mid, at - first, gapIdx, line);
 }
