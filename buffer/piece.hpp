@@ -264,6 +264,15 @@ struct Piece {
 /// result is the same.
 LineBreaks computeLineBreaks(std::string_view text);
 
+/// True when `text` holds a "\r" or a "\n": a byte by byte look, for the
+/// few bytes an edit mostly inserts.
+inline bool holdsBreakByte(std::string_view text) noexcept {
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
 /// The line breaks of `text` where it follows other text: as above, except
 /// that a first byte "\n" is no break when `followsCR` (the text before ends
 /// with "\r", whose break it is).

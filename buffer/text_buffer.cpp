@@ -1015,9 +1015,7 @@ std::optional<TextBuffer> detail::replaceAway(const TextBuffer& buffer, int32_t 
       (crBefore != (text.back() == '\r') || (count > 0 && (lastErased == '\r') != crBefore))) {
     return std::nullopt;
   }
-  LineBreaks breaks = text.find_first_of("\r\n") == std::string_view::npos
-                          ? LineBreaks()
-                          : computeLineBreaks(text, crBefore);
+  LineBreaks breaks = !holdsBreakByte(text) ? LineBreaks() : computeLineBreaks(text, crBefore);
   line = addChecked(line, breaks.count());
   // The bytes placed as insertText places them at the gap.
   PlacedText placed = placeText(left, text, breaks);

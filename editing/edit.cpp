@@ -75,7 +75,7 @@ TextBuffer placeBeforeGap(const TextBuffer& b, std::string_view text, const Line
 // The breaks of `text` inserted after the byte `before`; most insertions
 // hold no break and need no vector.
 LineBreaks breaksOf(std::string_view text, int before) {
-  if (text.find_first_of("\r\n") == std::string_view::npos) return LineBreaks();
+  if (!holdsBreakByte(text)) return LineBreaks();
   return computeLineBreaks(text, before == '\r');
 }
 
@@ -207,8 +207,7 @@ EditorState insertText(EditorState&& state, int32_t idx, std::string_view text) 
 bool detail::insertInPlace(EditorState& state, std::string_view text) {
   TextBuffer& b = state.buffer;
   Piece* edge = b.leftPieces.soleFirstEdge();
-  if (edge == nullptr || edge->text.empty() || text.empty() ||
-      text.find_first_of("\r\n") != std::string_view::npos) {
+  if (edge == nullptr || edge->text.empty() || text.empty() || holdsBreakByte(text)) {
     return false;
   }
   // What insertText checks before it inserts at the gap, and what lets
@@ -225,7 +224,7 @@ bool detail::insertInPlace(EditorState& state, std::string_view text) {
   }
   // A "\n" after the gap that ended a CR LF pair becomes a break: a cut
   // that the copy makes.
-  if (edge->text.at(edge->text.length() - 1) == '\r' && byteAfterGap(b) == '\n') return false;
+  if (edge->text.view().back() == '\r' && byteAfterGap(b) == '\n') return false;
   if (!edge->text.growInPlace(text)) return false;
   b.gapIdx += n;
   state.cursorIdx = b.gapIdx;
