@@ -20,6 +20,9 @@ namespace {
 constexpr int32_t kJoinLength = 1024;
 constexpr int32_t kJoinBreaks = 32;
 
+// Texts up to this length have their breaks found byte by byte.
+constexpr int32_t kShortText = 128;
+
 // The block that appendOnly fills; texts longer than a quarter of it get a
 // block of their own, so that a block is never left mostly empty by one.
 constexpr int32_t kAppendBlock = 4096;
@@ -422,6 +425,22 @@ std::size_t appendBreaksCopying(std::vector<int32_t>& out, std::size_t count, co
 LineBreaks breaksOf(std::string_view text, bool followsCR, char* copy) {
   const int32_t n = lengthOf(text.size());
   const char* bytes = text.data();
+  if (n <= kShortText) {
+    // What an edit mostly inserts: byte by byte, counted first, so that the
+    // positions go straight into their storage.
+    if (copy != nullptr && n > 0) std::memcpy(copy, bytes, toSize(n));
+    const auto isBreak = [&](int32_t i) {
+      return bytes[i] == '\r' || (bytes[i] == '\n' && !(i > 0 ? bytes[i - 1] == '\r' : followsCR));
+    };
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) count += isBreak(i) ? 1 : 0;
+    if (count == 0) return LineBreaks();
+    return LineBreaks::written(count, [&](int32_t* room) {
+      for (int32_t i = 0; i < n; ++i) {
+        if (isBreak(i)) *room++ = i;
+      }
+    });
+  }
   const std::size_t parts = parallelParts(n, kParallelPart, kScanThreads);
   if (parts == 1) {
     // A long text starts from a guess of one line per 64 bytes; it grows

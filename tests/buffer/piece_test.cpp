@@ -72,6 +72,15 @@ TEST(ComputeLineBreaksScan, AgreesWithAByteByByteScanAtEveryAlignment) {
           << "from " << start << (followsCR ? ", after a CR" : "");
     }
   }
+  // Short texts, which are scanned byte by byte, and the lengths around
+  // where the scan of blocks takes over.
+  for (std::size_t length = 0; length <= 200; ++length) {
+    for (bool followsCR : {false, true}) {
+      const std::string part = text.substr(3, length);
+      EXPECT_EQ(computeLineBreaks(part, followsCR).toVector(), breaksOneByOne(part, followsCR))
+          << "length " << length << (followsCR ? ", after a CR" : "");
+    }
+  }
   EXPECT_EQ(computeLineBreaks("\nx", true).toVector(), (std::vector<int32_t>{}));
   EXPECT_EQ(computeLineBreaks("\rx", true).toVector(), (std::vector<int32_t>{0}));
 }
