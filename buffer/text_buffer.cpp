@@ -723,7 +723,11 @@ class Region {
     // own moved, the others copied.
     Piece pieces[kRoom];
     for (int32_t i = first; i < last; ++i) {
-      pieces[i - first] = own_[i] != nullptr ? std::move(*own_[i]) : *piece_[i];
+      if (own_[i] != nullptr) {
+        pieces[i - first] = std::move(*own_[i]);
+      } else {
+        pieces[i - first] = *piece_[i];
+      }
     }
     return detail::spliceTreeTaking(root, lo, hi, pieces, last - first);
   }
