@@ -1,5 +1,6 @@
 // Per-thread caches of freed small blocks of any size, for the storages of
-// short strings and arrays (a joined piece's bytes and its break positions).
+// short strings and arrays (the break positions of a joined piece, the
+// bytes of a short one).
 //
 // Such blocks come and go with the edits as the nodes do: an edit away from
 // the gap joins a few small pieces into new storage, and dropping the state
@@ -14,10 +15,13 @@
 
 namespace modal {
 
-/// The sizes cached: kSizedBlockStep apart, from 24 bytes up to kSizedBlockMax
-/// (the storage of a joined piece's 1024 bytes and its head).
+/// The sizes cached: kSizedBlockStep apart, from 24 bytes up to
+/// kSizedBlockMax. Larger blocks (the bytes of most joined pieces) gained
+/// nothing from a cache of their own, which the general allocator's own
+/// per-thread lists serve as fast; caching them made a long move of the gap
+/// that joins a million one-byte pieces slower.
 inline constexpr std::size_t kSizedBlockStep = 16;
-inline constexpr std::size_t kSizedBlockMax = 1160;
+inline constexpr std::size_t kSizedBlockMax = 200;
 /// The most a thread keeps cached for one size, in bytes.
 inline constexpr std::size_t kSizedCacheBytes = std::size_t{512} << 10;
 

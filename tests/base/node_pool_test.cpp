@@ -241,15 +241,15 @@ using CountedBlock = SharedBlock<CountedHead, char>;
 TEST(SizedBlocks, ABlockWhoseHeadCountsItsElementsGoesBackToItsSize) {
   const long live = liveBlocks.load();
   onThread([] {
-    CountedBlock block = CountedBlock::make(300, 300, false);
+    CountedBlock block = CountedBlock::make(150, 150, false);
     CountedBlock copy = block;
     block = CountedBlock();
-    EXPECT_EQ(cachedSizedBlocks(316), 0U);  // the copy still holds it
+    EXPECT_EQ(cachedSizedBlocks(166), 0U);  // the copy still holds it
     copy = CountedBlock();
-    EXPECT_EQ(cachedSizedBlocks(316), nodeCacheOn() ? 1U : 0U);
+    EXPECT_EQ(cachedSizedBlocks(166), nodeCacheOn() ? 1U : 0U);
     // A head that claims another length would send the block back to the
     // wrong size: it is refused, and its block goes back.
-    EXPECT_THROW(CountedBlock::make(300, 300, true), std::logic_error);
+    EXPECT_THROW(CountedBlock::make(150, 150, true), std::logic_error);
   });
   EXPECT_EQ(liveBlocks.load(), live);  // the thread's caches went back at its end
 }
