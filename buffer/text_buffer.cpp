@@ -1080,7 +1080,10 @@ int32_t textLength(const TextBuffer& buffer) {
 
 std::string textOf(const TextBuffer& buffer) {
   std::string out;
-  out.reserve(static_cast<std::size_t>(textLength(buffer)));
+  // The pieces' own bytes, whatever gapIdx claims on a buffer put together
+  // by hand (a negative one, or one far past the left side's pieces).
+  out.reserve(
+      static_cast<std::size_t>(narrow(lengthOf(buffer.leftPieces) + lengthOf(buffer.rightPieces))));
   forEachChunk(buffer, [&out](std::string_view chunk) { out.append(chunk); });
   return out;
 }

@@ -295,6 +295,18 @@ TEST(BufferHelpers, ReadBothSidesInTextOrder) {
   EXPECT_EQ(textOf(TextBuffer{}), "");
 }
 
+// textOf reads the pieces, whatever gapIdx claims on a buffer put together
+// by hand: no error outside the project's family, and no room for bytes
+// that are not there.
+TEST(BufferHelpers, TextOfReadsThePiecesWhateverGapIdxClaims) {
+  const TextBuffer b = bufferOf({lined("a\n"), plain("b")}, {lined("c\r"), lined("d")});
+  for (const int32_t claim : {-5, std::numeric_limits<int32_t>::min(), kMax - 3, kMax}) {
+    const std::string text = textOf(TextBuffer{b.gapLine, claim, b.rightPieces, b.leftPieces});
+    EXPECT_EQ(text, "a\nbc\rd") << "gapIdx " << claim;
+    EXPECT_LT(text.capacity(), std::size_t{1} << 20) << "gapIdx " << claim;
+  }
+}
+
 TEST(GapEdges, InsertAndDropWholePiecesWithoutJoiningOrMovingOverText) {
   // Left side in text order {"a\n", "b"}, right side {"c\r", "d"}.
   const TextBuffer b = bufferOf({lined("a\n"), lined("b")}, {lined("c\r"), lined("d")});
