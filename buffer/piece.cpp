@@ -89,7 +89,11 @@ bool Str::writeBehind(std::string_view text) const {
   // offset_ + length_ is at most the capacity, so neither sum overflows.
   const int32_t end = offset_ + length_;
   if (!claim(storage_.head(), end, n)) return false;
-  std::memcpy(storage_.data() + end, text.data(), text.size());
+  if (n == 1) {
+    storage_.data()[end] = text[0];  // a typed byte: no call
+  } else {
+    std::memcpy(storage_.data() + end, text.data(), text.size());
+  }
   return true;
 }
 
