@@ -15,11 +15,11 @@
 #include <atomic>
 #include <cstddef>
 #include <new>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
 #include "modal/base/block_pool.hpp"
+#include "modal/base/errors.hpp"
 
 namespace modal {
 
@@ -75,7 +75,7 @@ class SharedBlock {
         // The release reads the size back from the head.
         if (static_cast<std::size_t>(block->head.capacity) != n) {
           block->~Block();
-          throw std::logic_error("SharedBlock: the head's capacity is not the block's length");
+          throw FailError("SharedBlock: the head's capacity is not the block's length");
         }
       }
       return SharedBlock(block);

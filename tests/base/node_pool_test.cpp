@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "modal/base/block_pool.hpp"
+#include "modal/base/errors.hpp"
 #include "modal/base/list.hpp"
 #include "modal/base/shared_block.hpp"
 
@@ -249,7 +250,7 @@ TEST(SizedBlocks, ABlockWhoseHeadCountsItsElementsGoesBackToItsSize) {
     EXPECT_EQ(cachedSizedBlocks(166), nodeCacheOn() ? 1U : 0U);
     // A head that claims another length would send the block back to the
     // wrong size: it is refused, and its block goes back.
-    EXPECT_THROW(CountedBlock::make(150, 150, true), std::logic_error);
+    EXPECT_THROW(CountedBlock::make(150, 150, true), FailError);
   });
   EXPECT_EQ(liveBlocks.load(), live);  // the thread's caches went back at its end
 }
