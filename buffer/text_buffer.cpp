@@ -659,10 +659,15 @@ class Region {
   // A new piece put before piece i.
   void insertMade(int32_t i, Piece p) noexcept {
     openAt(i);
-    setMade(i, std::move(p));
+    set(i, std::move(p));
   }
-  // Piece i replaced by `p`, which the tree does not hold.
-  void set(int32_t i, Piece p) noexcept { setMade(i, std::move(p)); }
+  // Piece i replaced by `p`, a new piece, which the region keeps.
+  void set(int32_t i, Piece p) noexcept {
+    Piece* made = ::new (static_cast<void*>(room() + made_++)) Piece(std::move(p));
+    piece_[i] = made;
+    own_[i] = made;
+    origin_[i] = -1;
+  }
   // Piece i added to `refs`: moved out when the region made it, else shared
   // from where it lies. Once for each piece.
   void addTo(PieceRefs& refs, int32_t i) const {
@@ -754,15 +759,9 @@ class Region {
     }
     ++n_;
   }
-  void setMade(int32_t i, Piece p) noexcept {
-    Piece* made = ::new (static_cast<void*>(room() + made_++)) Piece(std::move(p));
-    piece_[i] = made;
-    own_[i] = made;
-    origin_[i] = -1;
-  }
   // The pieces [from, to) replaced by `joined`.
   void replace(int32_t from, int32_t to, Piece joined) noexcept {
-    setMade(from, std::move(joined));
+    set(from, std::move(joined));
     const int32_t gone = to - from - 1;
     for (int32_t i = to; i < n_; ++i) {
       piece_[i - gone] = piece_[i];
