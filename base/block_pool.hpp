@@ -6,9 +6,10 @@
 // the gap joins a few small pieces into new storage, and dropping the state
 // frees it again. A block of up to kSizedBlockMax bytes is rounded up to the
 // next of the cached sizes, kSizedBlockStep apart, and cached by that size in
-// a NodePool of its own (see node_pool.hpp: last freed first, no lock, off under the address
-// sanitizer or MODAL_NODE_CACHE=off), up to kSizedCacheBytes per size and
-// thread; larger blocks go to the general allocator and back at once.
+// a NodePool of its own (see node_pool.hpp: last freed first, no lock, off
+// under the address sanitizer or MODAL_NODE_CACHE=off), up to
+// kSizedCacheBytes per size and thread; larger blocks go to the general
+// allocator and back at once.
 #pragma once
 
 #include <cstddef>

@@ -23,6 +23,12 @@ constexpr int32_t kJoinBreaks = 32;
 // Texts up to this length have their breaks found byte by byte.
 constexpr int32_t kShortText = 128;
 
+// The rule of the scans, for one byte: a CR is a break, and so is an LF that
+// does not follow a CR.
+bool breaksAt(char c, bool afterCR) {
+  return c == '\r' || (c == '\n' && !afterCR);
+}
+
 // The block that appendOnly fills; texts longer than a quarter of it get a
 // block of their own, so that a block is never left mostly empty by one.
 constexpr int32_t kAppendBlock = 4096;
@@ -350,7 +356,7 @@ std::size_t appendBreaks(std::vector<int32_t>& out, std::size_t count, const cha
   bool afterLast = carry != 0;
   for (; i < n; ++i) {
     const char c = bytes[i];
-    if (c == '\r' || (c == '\n' && !afterLast)) {
+    if (breaksAt(c, afterLast)) {
       if (out.size() == count) out.resize(std::max(out.size() * 2, count + 64));
       out[count++] = base + i;
     }
@@ -434,7 +440,7 @@ LineBreaks breaksOf(std::string_view text, bool followsCR, char* copy) {
     // positions go straight into their storage.
     if (copy != nullptr && n > 0) std::memcpy(copy, bytes, toSize(n));
     const auto isBreak = [&](int32_t i) {
-      return bytes[i] == '\r' || (bytes[i] == '\n' && !(i > 0 ? bytes[i - 1] == '\r' : followsCR));
+      return breaksAt(bytes[i], i > 0 ? bytes[i - 1] == '\r' : followsCR);
     };
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) count += isBreak(i) ? 1 : 0;
