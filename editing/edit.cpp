@@ -101,6 +101,22 @@ int64_t lengthBound(const TextBuffer& b) noexcept {
          (tree == nullptr ? 0 : tree->length);
 }
 
+// At most the text's length, read without a descent: the bytes before the
+// gap and those of the right edge.
+int64_t nearEnd(const TextBuffer& b) noexcept {
+  const Piece* edge = b.rightPieces.edge();
+  return int64_t{b.gapIdx} + (edge == nullptr ? 0 : edge->text.length());
+}
+
+// True when an edit that needs the text to reach `end` and adds `added`
+// bytes passes its checks without the exact length (a descent): end lies
+// within nearEnd, and the bound shows that the text and the result fit.
+bool fitsNearGap(const TextBuffer& b, int64_t end, std::size_t added) noexcept {
+  const int64_t bound = lengthBound(b);
+  return end <= nearEnd(b) && bound <= std::numeric_limits<int32_t>::max() &&
+         added <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - bound);
+}
+
 }  // namespace
 
 TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view text) {
@@ -111,10 +127,13 @@ TextBuffer insertText(const TextBuffer& buffer, int32_t idx, std::string_view te
   if (idx == buffer.gapIdx && lengthBound(buffer) + n <= std::numeric_limits<int32_t>::max()) {
     return n == 0 ? buffer : insertAtGap(buffer, text);
   }
-  const int32_t length = textLength(buffer);
-  if (idx < 0 || idx > length) throwSubscript();
+  // An insertion close to the gap finds its bounds there, as most do.
+  if (idx < 0 || !fitsNearGap(buffer, idx, text.size())) {
+    const int32_t length = textLength(buffer);
+    if (idx < 0 || idx > length) throwSubscript();
+    if (n > std::numeric_limits<int32_t>::max() - length) throwSize();
+  }
   if (n == 0) return buffer;
-  if (n > std::numeric_limits<int32_t>::max() - length) throwSize();
   if (idx == buffer.gapIdx) return insertAtGap(buffer, text);
   // Most moves pass a few pieces: the move, the cut and the insertion then
   // make one splice.
@@ -183,9 +202,13 @@ TextBuffer replaceText(const TextBuffer& buffer, int32_t start, int32_t count,
                        std::string_view text) {
   if (count == 0) return insertText(buffer, start, text);
   if (text.empty()) return eraseText(buffer, start, count);
-  const int32_t length = textLength(buffer);
-  if (start < 0 || count < 0 || int64_t{start} + count > length) throwSubscript();
-  if (lengthOf(text.size()) > std::numeric_limits<int32_t>::max() - (length - count)) throwSize();
+  if (start < 0 || count < 0 || !fitsNearGap(buffer, int64_t{start} + count, text.size())) {
+    const int32_t length = textLength(buffer);
+    if (start < 0 || count < 0 || int64_t{start} + count > length) throwSubscript();
+    if (lengthOf(text.size()) > std::numeric_limits<int32_t>::max() - (length - count)) {
+      throwSize();
+    }
+  }
   // A patch away from the gap, as an editor makes one when it replaces a
   // word: the move, the cut, the erasure and the insertion in one splice.
   if (std::optional<TextBuffer> out = detail::replaceAway(buffer, start, count, text)) {

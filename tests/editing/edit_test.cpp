@@ -192,6 +192,14 @@ TEST(EditErrors, InsertionsUpToTheRangeFitAndOneMoreRaisesSize) {
   EXPECT_EQ(textLength(replaceText(full, 3, 1, "w")), max);
   EXPECT_EQ(textLength(replaceText(full, 3, 2, "vw")), max);
   EXPECT_THROW(replaceText(full, 3, 1, "vw"), SizeError);
+  // Near the start, where the edits find their bounds at the gap: the
+  // range is filled to the byte, and one byte more raises.
+  const TextBuffer nearStart = insertText(b, 1, "x");
+  ASSERT_EQ(textLength(nearStart), max - 2);
+  EXPECT_EQ(textLength(insertText(nearStart, 2, "zw")), max);
+  EXPECT_THROW(insertText(nearStart, 2, "zwv"), SizeError);
+  EXPECT_EQ(textLength(replaceText(nearStart, 1, 1, "zwv")), max);
+  EXPECT_THROW(replaceText(nearStart, 1, 1, "zwvu"), SizeError);
 }
 
 // A buffer put together by hand whose gapIdx is not its left side's length
