@@ -556,16 +556,17 @@ class EdgeView {
     const Sums b = atB();
     return Sums{afterEdges_.length + t.length - b.length, afterEdges_.breaks + t.breaks - b.breaks};
   }
-  // detail::firstReaching on these pieces (index and sums only).
+  // detail::firstReaching on these pieces (index and sums only). The leaf
+  // it finds is where at() reads next: the piece found, or its neighbours.
   Place firstReaching(int64_t target, bool byLines) noexcept {
     auto sel = [byLines](const Sums& s) { return byLines ? s.breaks : s.length; };
     if (g_.a > 0 && sel(atA_) >= target) {
-      const Place p = detail::firstReaching(g_.root, target, byLines);
+      const Place p = found(detail::firstReaching(g_.root, target, byLines));
       if (p.index < g_.a || !claimed_) return p;
       // The left run holds less than the buffer claims: its own sums.
       setAtA(detail::sumsBefore(g_.root, g_.a));
       claimed_ = false;
-      if (sel(atA_) >= target) return detail::firstReaching(g_.root, target, byLines);
+      if (sel(atA_) >= target) return found(detail::firstReaching(g_.root, target, byLines));
     }
     Sums run = atA_;
     for (int32_t e = 0; e < edges_; ++e) {
@@ -574,7 +575,7 @@ class EdgeView {
       run = through;
     }
     const Sums b = atB();
-    const Place p = detail::firstReaching(g_.root, target - sel(run) + sel(b), byLines);
+    const Place p = found(detail::firstReaching(g_.root, target - sel(run) + sel(b), byLines));
     return Place{
         p.index - g_.b + g_.a + edges_,
         Sums{run.length + p.before.length - b.length, run.breaks + p.before.breaks - b.breaks},
@@ -590,6 +591,11 @@ class EdgeView {
       hasAtB_ = true;
     }
     return atB_;
+  }
+  // `p`, a place in the tree, whose leaf at() then reads without a descent.
+  Place found(const Place& p) noexcept {
+    if (p.spot.leaf != nullptr) spot_ = p.spot;
+    return p;
   }
   static Sums plus(Sums s, const Piece& p) noexcept {
     return Sums{s.length + p.text.length(), s.breaks + p.breaks.count()};
