@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +24,7 @@
 #include "bench/counting_allocator.hpp"
 #include "bench/goals.hpp"
 #include "bench/texts.hpp"
+#include "modal/motions/char_class.hpp"
 #include "modal/normal/handle_key.hpp"
 
 namespace modal::bench {
@@ -167,12 +168,20 @@ const Edited& editedText() {
   return edited;
 }
 
-bool isWordByte(unsigned char c) {
-  return std::isalnum(c) != 0 || c == '_';
-}
+// The class of a byte for the reference motions: 0 for blanks, 1 for word
+// bytes, 2 for the others, the classes the word motions tell apart, looked
+// up in a table as the keys look them up (std::isalnum would be a call into
+// the C library for every byte the reference passes).
+constexpr std::array<int, 256> kByteClasses = [] {
+  std::array<int, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    const CharClass k = kCharClasses[c];
+    table[c] = k == CharClass::Space ? 0 : (k == CharClass::Word ? 1 : 2);
+  }
+  return table;
+}();
 int classOf(unsigned char c) {
-  if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return 0;
-  return isWordByte(c) ? 1 : 2;
+  return kByteClasses[c];
 }
 
 // A scan of the rope through its own chunks: `find(chunk, length)` gives the
