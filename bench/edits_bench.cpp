@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ext/rope>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -80,7 +81,8 @@ EditRun runEdits(const std::vector<int32_t>& cursors, bool count) {
     const double t0 = nowNs();
     {
       // The states' own vector is counted too.
-      const CountingWindow window;
+      std::optional<CountingWindow> window;
+      if (count) window.emplace();
       states->reserve(static_cast<std::size_t>(n) + 1);
       states->push_back(newEditorState(fresh, 0));
       for (const int32_t c : cursors) {
@@ -88,7 +90,7 @@ EditRun runEdits(const std::vector<int32_t>& cursors, bool count) {
       }
       if (count) {
         releaseProjectCaches();
-        run.projectBytes = window.liveBytes();
+        run.projectBytes = window->liveBytes();
       }
     }
     run.projectNsPerEdit = (nowNs() - t0) / n;
@@ -101,14 +103,15 @@ EditRun runEdits(const std::vector<int32_t>& cursors, bool count) {
     auto* ropes = new std::vector<Rope>();
     const double t0 = nowNs();
     {
-      const CountingWindow window;
+      std::optional<CountingWindow> window;
+      if (count) window.emplace();
       ropes->reserve(static_cast<std::size_t>(n) + 1);
       ropes->push_back(freshRope);
       for (const int32_t c : cursors) {
         ropes->push_back(ropes->back());
         ropes->back().erase(static_cast<std::size_t>(c), 1);
       }
-      if (count) run.ropeBytes = window.liveBytes();
+      if (count) run.ropeBytes = window->liveBytes();
     }
     run.ropeNsPerEdit = (nowNs() - t0) / n;
     const double t1 = nowNs();
@@ -118,7 +121,9 @@ EditRun runEdits(const std::vector<int32_t>& cursors, bool count) {
   return run;
 }
 
-// The median over three runs (the first also counts the bytes).
+// The medians over three runs, after a first run that counts the bytes: the
+// count costs every allocation and free some atomic operations, more on the
+// side that allocates more, so the counted run is not timed.
 struct EditFigures {
   EditRun first;
   double projectNs, ropeNs, projectDrop, ropeDrop;
@@ -130,10 +135,13 @@ const EditFigures& editFigures() {
     const std::vector<int32_t> cursors = randomCursors(kEdits, kTextSize, 7);
     EditFigures f{};
     std::vector<double> p, r, pd, rd;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
       const EditRun run = runEdits(cursors, round == 0);
-      if (round == 0) f.first = run;
       f.right = f.right && run.right;
+      if (round == 0) {
+        f.first = run;
+        continue;
+      }
       p.push_back(run.projectNsPerEdit);
       r.push_back(run.ropeNsPerEdit);
       pd.push_back(run.projectDropNs);
