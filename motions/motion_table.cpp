@@ -23,6 +23,31 @@ bool inPiece(std::string_view piece, int32_t start, int32_t& c) {
   return true;
 }
 
+// The step of "w" (or "W" when Big) on the bytes of one piece, read straight
+// from them: what inPiece gives for that row's step (startOfNext in
+// word_steps.hpp), whose cursor costs more than the few bytes a word takes.
+// A start outside the bytes is the cursor's to read.
+template <bool Big>
+bool nextWordStartInPiece(std::string_view piece, int32_t start, int32_t& c) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+  const auto size = static_cast<int64_t>(piece.size());
+  int64_t i = int64_t{c} - start;
+  if (i < 0 || i >= size) {
+    return Big ? inPiece<detail::nextBigWordStartFrom>(piece, start, c)
+               : inPiece<detail::nextWordStartFrom>(piece, start, c);
+  }
+  if (!isSpaceByte(bytes[i])) {
+    // The run of the cursor's byte: of its class, or of non-blank bytes.
+    const CharClass run = kCharClasses[bytes[i]];
+    while (i < size && (Big ? isNonBlank(bytes[i]) : kCharClasses[bytes[i]] == run)) ++i;
+  }
+  while (i < size && isSpaceByte(bytes[i])) ++i;
+  // A run that reaches the end of the bytes may go on after them.
+  if (i == size) return false;
+  c = static_cast<int32_t>(start + i);
+  return true;
+}
+
 constexpr auto kMotions = std::to_array<Motion>({
     {'h', MotionKind::moveLeft, detail::moveLeftFrom, inPiece<detail::moveLeftFrom>},
     {'l', MotionKind::moveRight, detail::moveRightFrom, inPiece<detail::moveRightFrom>},
@@ -30,9 +55,8 @@ constexpr auto kMotions = std::to_array<Motion>({
     {'k', MotionKind::moveUp, detail::moveUpFrom, nullptr},
     {'0', MotionKind::lineStart, detail::lineStartFrom, nullptr},
     {'$', MotionKind::lineEnd, detail::lineEndFrom, nullptr},
-    {'w', MotionKind::nextWordStart, detail::nextWordStartFrom, inPiece<detail::nextWordStartFrom>},
-    {'W', MotionKind::nextBigWordStart, detail::nextBigWordStartFrom,
-     inPiece<detail::nextBigWordStartFrom>},
+    {'w', MotionKind::nextWordStart, detail::nextWordStartFrom, nextWordStartInPiece<false>},
+    {'W', MotionKind::nextBigWordStart, detail::nextBigWordStartFrom, nextWordStartInPiece<true>},
     {'b', MotionKind::prevWordStart, detail::prevWordStartFrom, inPiece<detail::prevWordStartFrom>},
     {'B', MotionKind::prevBigWordStart, detail::prevBigWordStartFrom,
      inPiece<detail::prevBigWordStartFrom>},
